@@ -1,0 +1,7 @@
+// Won-level picture, 128 x 96: the pilot's face beside the moon.
+// Drawn as text art in assets/wine.art and converted when the program builds.
+// Layout: width, height, a reserved 0, then the rows, ceil(width / 8) bytes
+// each, bit 7 the leftmost pixel. Drawn from offset 3 with explicit sizes.
+#pragma once
+
+extern const unsigned char wine[1539];

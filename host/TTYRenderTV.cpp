@@ -1,0 +1,287 @@
+#include "host/TTYRenderTV.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "tvout/TVout.h"
+
+int32_t ch = 0;
+uint32_t viewWidth = 128;
+uint32_t viewHeight = 96;
+struct termios oldt;
+struct termios newt;
+int32_t oldf = 0;
+
+const HostHooks* hostHooks = nullptr;
+
+namespace {
+
+constexpr int32_t kQuitKey = 113;  // q; Q (81) is no key at all
+constexpr char kGameAttributes[] = "\033[7m";
+constexpr char kClearScreen[] = "\033[H\033[2J";
+constexpr char kResetAttributes[] = "\033[0m";
+constexpr char kFrameStart[] = "\033[2K\033[0;0H";
+
+// What has been saved, so that a restore puts back only what was changed.
+// Read by the signal handlers.
+volatile sig_atomic_t attributesSaved = 0;
+volatile sig_atomic_t flagsSaved = 0;
+
+// The largest frame of the game's 128 x 96 picture.
+char frameBytes[frameCapacity(128, 96)];
+
+// Standard input and output usually share one open file description on a
+// terminal, so the O_NONBLOCK the game puts on standard input makes writes to
+// standard output non-blocking too. A write that would block is therefore
+// waited for with poll (no spinning) and resumed, so that every byte of every
+// frame reaches the terminal however slowly it reads. Only write and poll are
+// used: this also runs inside signal handlers.
+void writeAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready = {fd, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the terminal is gone; nothing more can be shown
+    }
+  }
+}
+
+void writeText(const char* text) {
+  writeAll(STDOUT_FILENO, text, std::strlen(text));
+}
+
+// Puts the terminal back as it was found. Async-signal-safe.
+void restoreTerminal() {
+  if (attributesSaved) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &oldt);
+  }
+  if (flagsSaved) {
+    fcntl(STDIN_FILENO, F_SETFL, oldf);
+  }
+  writeAll(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
+}
+
+// Applies the game's terminal mode from the saved state. Async-signal-safe.
+void applyGameMode() {
+  if (attributesSaved) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &newt);
+  }
+  if (flagsSaved) {
+    fcntl(STDIN_FILENO, F_SETFL, oldf | O_NONBLOCK);
+  }
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// A signal that ends the process: restore, then end by that same signal (its
+// default action, reset on entry by SA_RESETHAND) so the exit status tells it.
+extern "C" void onEndingSignal(int signal) {
+  int savedErrno = errno;
+  restoreTerminal();
+  unblock(signal);
+  raise(signal);
+  errno = savedErrno;
+}
+
+extern "C" void onContinue(int) {
+  int savedErrno = errno;
+  applyGameMode();
+  writeAll(STDOUT_FILENO, kGameAttributes, sizeof kGameAttributes - 1);
+  writeAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
+  errno = savedErrno;
+}
+
+// Ctrl-Z: hand the terminal back as it was, stop, and take it again on continue.
+extern "C" void onStop(int) {
+  int savedErrno = errno;
+  restoreTerminal();
+  install(SIGTSTP, SIG_DFL, 0);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  install(SIGTSTP, onStop, 0);
+  errno = savedErrno;
+}
+
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+
+void installSignalHandlers() {
+  for (int signal : kEndingSignals) {
+    install(signal, onEndingSignal, SA_RESETHAND);
+  }
+  install(SIGTSTP, onStop, 0);
+  install(SIGCONT, onContinue, SA_RESTART);
+}
+
+int32_t readKey() {
+  if (hostHooks != nullptr) {
+    return hostHooks->readKey();
+  }
+  // One byte straight from the descriptor: with O_NONBLOCK an empty queue
+  // fails at once, and end of input or an error read the same as no key.
+  unsigned char byte;
+  return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+}
+
+[[noreturn]] void endProcess(int status) {
+  if (hostHooks != nullptr) {
+    hostHooks->quit(status);
+  }
+  std::exit(status);
+}
+
+int keyIs(int32_t code) {
+  return ch == code ? 1 : 0;
+}
+
+}  // namespace
+
+void TVsetup() {
+  if (hostHooks != nullptr) {
+    return;
+  }
+  // The undo is registered before each change: the handlers restore only what
+  // has been saved.
+  installSignalHandlers();
+  if (tcgetattr(STDIN_FILENO, &oldt) == 0) {
+    newt = oldt;
+    // No line editing: keys arrive one byte at a time, without waiting for Enter.
+    // No echo: the keys do not print over the picture.
+    // ISIG stays on, so the interrupt key keeps working (and restores, above).
+    newt.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    attributesSaved = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &newt);
+  }
+  oldf = fcntl(STDIN_FILENO, F_GETFL);
+  if (oldf != -1) {
+    flagsSaved = 1;
+    // Reads never block: a frame wait takes a key only when one is waiting.
+    fcntl(STDIN_FILENO, F_SETFL, oldf | O_NONBLOCK);
+  }
+  writeText(kGameAttributes);
+  writeText(kClearScreen);
+}
+
+std::size_t encodeFrame(const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out) {
+  static constexpr char kGlyphs[4][4] = {" ", "\xE2\x96\x84", "\xE2\x96\x80", "\xE2\x96\x88"};
+  static constexpr uint8_t kGlyphLength[4] = {1, 3, 3, 3};
+  const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
+  auto pixel = [&](uint32_t x, uint32_t y) -> unsigned {
+    std::size_t index = static_cast<std::size_t>(y) * rowBytes + x / 8;
+    if (pixels == nullptr || index >= end) {
+      return 0;
+    }
+    return (pixels[index] >> (7 - x % 8)) & 1u;
+  };
+  char* p = out;
+  std::memcpy(p, kFrameStart, sizeof kFrameStart - 1);
+  p += sizeof kFrameStart - 1;
+  for (uint32_t i = 0; i < height; i += 2) {
+    for (uint32_t j = 0; j < width; ++j) {
+      unsigned pair = pixel(j, i) << 1 | pixel(j, i + 1);
+      std::memcpy(p, kGlyphs[pair], 3);
+      p += kGlyphLength[pair];
+    }
+    *p++ = '\n';
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+void TVrefresh() {
+  ch = readKey();
+  if (hostHooks != nullptr) {
+    hostHooks->present();
+  } else if (viewWidth <= 128 && viewHeight <= 96) {
+    std::size_t size = encodeFrame(display.pixels, display.rows, display.row_bytes, viewWidth,
+                                   viewHeight, frameBytes);
+    writeAll(STDOUT_FILENO, frameBytes, size);
+  }
+  pollEvent();
+}
+
+int pollEvent() {
+  if (ch != kQuitKey) {
+    return 0;
+  }
+  if (hostHooks == nullptr) {
+    restoreTerminal();
+  }
+  endProcess(0);
+}
+
+int pollFire() {
+  return keyIs(32);
+}
+
+int pollLeft() {
+  return keyIs(97);
+}
+
+int pollRight() {
+  return keyIs(100);
+}
+
+int pollUp() {
+  return keyIs(119);
+}
+
+int pollDown() {
+  return keyIs(115);
+}
+
+void TVsleep(uint32_t micros) {
+  if (hostHooks != nullptr) {
+    hostHooks->sleep(micros);
+    return;
+  }
+  if (micros == 0) {
+    return;
+  }
+  // One sleep however long; a signal (a stop and continue, say) only pauses it.
+  struct timespec left = {static_cast<time_t>(micros / 1000000u),
+                          static_cast<long>(micros % 1000000u) * 1000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void TVabort(const char* message) {
+  if (hostHooks == nullptr) {
+    restoreTerminal();
+    writeAll(STDERR_FILENO, message, std::strlen(message));
+    writeAll(STDERR_FILENO, "\n", 1);
+  }
+  endProcess(1);
+}

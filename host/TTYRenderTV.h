@@ -1,0 +1,69 @@
+// The terminal host: the only code that knows about the terminal, its modes,
+// signals, standard input and output, and sleeping. The graphics and the game
+// meet it through TVrefresh (one presented frame), TVsleep and the key queries.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+
+extern int32_t
+    ch;  // last byte read from standard input; -1 when none was waiting, 0 before the first frame
+extern uint32_t viewWidth;   // width of the presented picture in pixels (128)
+extern uint32_t viewHeight;  // height of the presented picture in pixel rows (96, even)
+extern struct termios oldt;  // standard input's terminal attributes as found at start-up
+extern struct termios newt;  // the attributes while the game runs: oldt without ICANON and ECHO
+extern int32_t oldf;         // standard input's file-status flags as found at start-up
+
+// Puts the terminal into the game's mode (no line editing, no echo, reads that
+// never block) and clears the screen. Signals that end or stop the process
+// restore the terminal first.
+void TVsetup();
+
+// Presents one frame: samples one key into `ch`, writes the framebuffer that
+// `display` describes, then runs the quit check.
+void TVrefresh();
+
+// The quit check: when `ch` is the q key, restores the terminal and ends the
+// process with status 0. Otherwise returns 0.
+int pollEvent();
+
+// 1 when `ch` holds the key: space, a, d, w, s.
+int pollFire();
+int pollLeft();
+int pollRight();
+int pollUp();
+int pollDown();
+
+// Sleeps for the given time as one sleep (3 s included).
+void TVsleep(uint32_t micros);
+
+// For a program that cannot start: restores the terminal, prints the message
+// on standard error and ends the process with status 1.
+[[noreturn]] void TVabort(const char* message);
+
+// Frame encoding, a pure function of the framebuffer. Each text line shows two
+// pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer
+// at all) reads as black.
+constexpr std::size_t frameCapacity(uint32_t width, uint32_t height) {
+  return 10 + (height / 2) * (width * 3 + 1);
+}
+std::size_t encodeFrame(const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out);
+
+// The seam for running the game without a terminal (tests, tools,
+// benchmarks). While `hostHooks` is null the host talks to the real terminal;
+// otherwise every key, frame, sleep and quit goes to these functions instead
+// and no system call is made.
+struct HostHooks {
+  int32_t (*readKey)();            // the next input byte, or -1 when none is waiting
+  void (*present)();               // a frame is ready in the framebuffer `display` describes
+  void (*sleep)(uint32_t micros);  // the frame's requested sleep
+  void (*quit)(int status);        // the program ends; must not return
+};
+extern const HostHooks* hostHooks;

@@ -1,0 +1,175 @@
+#include "tvout/TVout.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/TTYRenderTV.h"
+
+Display display;
+TVout TV;
+
+namespace {
+
+constexpr uint32_t kFrameMs = 15;
+
+std::size_t framebufferSize() {
+  return static_cast<std::size_t>(display.rows) * display.row_bytes;
+}
+
+}  // namespace
+
+void render_setup(uint8_t, uint8_t row_bytes, uint8_t rows, uint8_t* pixels) {
+  display.pixels = pixels;
+  display.row_bytes = row_bytes;
+  display.rows = rows;
+}
+
+void sp(uint8_t x, uint8_t y, int8_t c) {
+  std::size_t index = static_cast<std::size_t>(y) * display.row_bytes + x / 8;
+  if (display.pixels == nullptr || index >= framebufferSize()) {
+    return;
+  }
+  uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+  if (c == 1) {
+    display.pixels[index] |= mask;
+  } else if (c == 0) {
+    display.pixels[index] &= static_cast<uint8_t>(~mask);
+  } else {
+    display.pixels[index] ^= mask;
+  }
+}
+
+uint8_t TVout::begin(uint8_t mode) {
+  return begin(mode, static_cast<uint8_t>(viewWidth), static_cast<uint8_t>(viewHeight));
+}
+
+uint8_t TVout::begin(uint8_t mode, uint8_t x, uint8_t y) {
+  if (x < 8) {
+    return 1;
+  }
+  uint8_t rowBytes = x / 8;
+  uint8_t* earlier = buffer;
+  buffer = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(rowBytes) * y));
+  if (buffer == nullptr) {
+    return 4;
+  }
+  cursor_x = 0;
+  cursor_y = 0;
+  render_setup(mode, rowBytes, y, buffer);
+  fill(0);
+  // The fresh block replaces this object's earlier one everywhere, so the
+  // earlier one is released rather than leaked.
+  std::free(earlier);
+  return 0;
+}
+
+void TVout::end() {
+  // Detach the record from the block being released, so that pixel operations
+  // and frame waits afterwards find no framebuffer instead of freed memory.
+  if (buffer != nullptr && display.pixels == buffer) {
+    display = Display{};
+  }
+  std::free(buffer);
+  buffer = nullptr;
+}
+
+void TVout::fill(uint8_t color) {
+  uint8_t* pixels = display.pixels;
+  std::size_t size = pixels == nullptr ? 0 : framebufferSize();
+  switch (color) {
+    case 0:
+      cursor_x = 0;
+      cursor_y = 0;
+      if (size > 0) {
+        std::memset(pixels, 0x00, size);
+      }
+      break;
+    case 1:
+      cursor_x = 0;
+      cursor_y = 0;
+      if (size > 0) {
+        std::memset(pixels, 0xFF, size);
+      }
+      break;
+    case 2:
+      for (std::size_t i = 0; i < size; ++i) {
+        pixels[i] = static_cast<uint8_t>(~pixels[i]);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+uint16_t TVout::hres() {
+  return static_cast<uint16_t>(display.row_bytes * 8);
+}
+
+uint8_t TVout::vres() {
+  return display.rows;
+}
+
+char TVout::char_line() {
+  return 0;
+}
+
+void TVout::set_pixel(uint8_t x, uint8_t y, int8_t c) {
+  if (x < display.row_bytes * 8 && y < display.rows) {
+    sp(x, y, c);
+  }
+}
+
+uint8_t TVout::get_pixel(uint8_t x, uint8_t y) {
+  if (display.pixels == nullptr || x >= display.row_bytes * 8 || y >= display.rows) {
+    return 0;
+  }
+  return (display.pixels[y * display.row_bytes + x / 8] >> (7 - x % 8)) & 1;
+}
+
+void TVout::delay(uint32_t ms) {
+  TVrefresh();
+  TVsleep(ms * 1000u);  // wraps modulo 2^32, as an unsigned product does
+}
+
+void TVout::delay_frame(uint32_t frames) {
+  TV.delay(frames * kFrameMs);
+}
+
+uint32_t TVout::millis() {
+  return 0;
+}
+
+void TVout::force_vscale(int8_t) {
+  delay_frame(1);
+}
+
+void TVout::force_outstart(uint8_t) {
+  delay_frame(1);
+}
+
+void TVout::force_linestart(uint8_t) {
+  delay_frame(1);
+}
+
+void TVout::set_vbi_hook(void (*)()) {}
+
+void TVout::set_hbi_hook(void (*)()) {}
+
+void TVout::tone(uint32_t frequency) {
+  tone(frequency, 0);
+}
+
+void TVout::tone(uint32_t, uint32_t) {}
+
+void TVout::noTone() {}
+
+// ---- Lines and shapes; bitmaps and scrolling (to be filled in) ----
+
+void TVout::draw_line(uint8_t, uint8_t, uint8_t, uint8_t, int8_t) {}
+void TVout::draw_row(uint8_t, uint16_t, uint16_t, uint8_t) {}
+void TVout::draw_column(uint8_t, uint16_t, uint16_t, uint8_t) {}
+void TVout::draw_rect(uint8_t, uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
+void TVout::draw_circle(uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
+void TVout::bitmap(uint8_t, uint8_t, const unsigned char*, uint16_t, uint8_t, uint8_t) {}
+void TVout::shift(uint8_t, uint8_t) {}
