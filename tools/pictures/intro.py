@@ -221,9 +221,13 @@ def strut(a, b, c, d, rivets=()):
     for y in rivets:
         xa = a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1])
         xc = c[0] + (d[0] - c[0]) * (y - c[1]) / (d[1] - c[1])
-        lo, hi = int(min(xa, xc)), int(max(xa, xc)) + 2
-        run = [x for x in range(lo, hi + 1) if 0 <= x < W and img[y][x] == PAPER]
-        put((run[0] + run[-1] + 1) // 2, y)
+        lo = hi = int((xa + xc) / 2) + 1
+        while img[y][lo - 1] == PAPER:
+            lo -= 1
+        while img[y][hi + 1] == PAPER:
+            hi += 1
+        # an even run has two middles: take the one nearer the pilot
+        put((lo + hi + (1 if xa < W / 2 else 0)) // 2, y)
 
 
 strut((0, 24), (9, 0), (0, 32), (13, 0))
