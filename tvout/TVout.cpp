@@ -164,12 +164,69 @@ void TVout::tone(uint32_t, uint32_t) {}
 
 void TVout::noTone() {}
 
-// ---- Lines and shapes; bitmaps and scrolling (to be filled in) ----
+// ---- Lines and shapes; bitmaps and scrolling ----
 
 void TVout::draw_line(uint8_t, uint8_t, uint8_t, uint8_t, int8_t) {}
 void TVout::draw_row(uint8_t, uint16_t, uint16_t, uint8_t) {}
 void TVout::draw_column(uint8_t, uint16_t, uint16_t, uint8_t) {}
 void TVout::draw_rect(uint8_t, uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
 void TVout::draw_circle(uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
-void TVout::bitmap(uint8_t, uint8_t, const unsigned char*, uint16_t, uint8_t, uint8_t) {}
+
+void TVout::bitmap(uint8_t x,
+                   uint8_t y,
+                   const unsigned char* bmp,
+                   uint16_t i,
+                   uint8_t width,
+                   uint8_t lines) {
+  // bitmap writes through our own block with display's geometry; the two only
+  // describe the same memory while display refers to that block.
+  if (buffer == nullptr || buffer != display.pixels) {
+    return;
+  }
+  if (width == 0) {
+    width = bmp[i++];
+  }
+  if (lines == 0) {
+    lines = bmp[i++];
+  }
+  // A width of 0 from the stream is one full byte a row.
+  const uint8_t rowBytes = width == 0 ? 1 : static_cast<uint8_t>((width + 7) / 8);
+  const uint8_t last = width % 8 == 0 ? 8 : width % 8;
+  const uint8_t xs = x % 8;
+  const uint8_t e = xs + last;  // end of the picture, counted in bits from byte d
+  const std::size_t size = framebufferSize();
+  const uint8_t keepLeft = static_cast<uint8_t>(0xFF00 >> xs);  // the xs pixels left of x
+  const uint8_t keepRight = e >= 8 ? 0 : static_cast<uint8_t>(0xFF >> e);
+
+  for (uint8_t l = 0; l < lines; ++l) {
+    std::size_t d = (static_cast<std::size_t>(y) + l) * display.row_bytes + x / 8;
+    const std::size_t end = d + rowBytes - 1;  // the row's last picture byte
+    uint8_t prev = 0;                          // the stream byte left of the current one
+    for (uint8_t k = 0; k < rowBytes; ++k, ++d) {
+      const uint8_t s = bmp[i++];  // the offset wraps at 16 bits
+      if (d < size) {
+        const uint8_t old = buffer[d];
+        uint8_t value = static_cast<uint8_t>(static_cast<uint8_t>(prev << (8 - xs)) | (s >> xs));
+        if (k == 0) {
+          value |= old & keepLeft;
+        }
+        if (d == end) {
+          value |= old & keepRight;
+        }
+        buffer[d] = value;
+      }
+      prev = s;
+    }
+    // The spill byte: the picture's last pixels past its last byte (when
+    // e > 8), and any spare bits that land there.
+    if (xs != 0 && d < size) {
+      uint8_t value = buffer[d];
+      if (e > 8) {
+        value &= static_cast<uint8_t>(0xFF >> (e - 8));
+      }
+      buffer[d] = static_cast<uint8_t>(value | static_cast<uint8_t>(prev << (8 - xs)));
+    }
+  }
+}
+
 void TVout::shift(uint8_t, uint8_t) {}
