@@ -2,9 +2,7 @@
 // C++ byte array the program links, and refuses art whose sizes, glyph count
 // or guaranteed blank rows and columns are wrong, so such art never builds.
 //
-//   artc <name>.art <out>.cpp             convert
-//   artc --blank <name> <out>.cpp <kind> <width> <height> [<first> <count>]
-//                                         an all-black stand-in of the right size
+//   artc <name>.art <out>.cpp
 //
 // Array layout (one byte per pixel row of a glyph, bit 7 the leftmost pixel):
 //   font:    width, height, first code, then `count` glyphs of `height` bytes
@@ -275,26 +273,7 @@ int main(int argc, char** argv) {
   Art art;
   std::string source;
   std::string output;
-  if (argc >= 6 && std::string(argv[1]) == "--blank") {
-    path = argv[2];
-    art.name = argv[2];
-    output = argv[3];
-    art.font = std::string(argv[4]) == "font";
-    art.width = std::atoi(argv[5]);
-    art.height = std::atoi(argv[6]);
-    source = "nothing yet (an all-black stand-in)";
-    if (art.font) {
-      art.first = std::atoi(argv[7]);
-      art.count = std::atoi(argv[8]);
-      for (int i = 0; i < art.count; ++i) {
-        art.glyphs.push_back({art.first + i, "",
-                              std::vector<std::string>(art.height, std::string(art.width, '.')),
-                              0});
-      }
-    } else {
-      art.rows.assign(art.height, std::string(art.width, '.'));
-    }
-  } else if (argc == 3) {
+  if (argc == 3) {
     path = argv[1];
     output = argv[2];
     std::ifstream in(path);
@@ -304,9 +283,7 @@ int main(int argc, char** argv) {
     art = parse(in);
     source = path.substr(path.rfind("assets/") == std::string::npos ? 0 : path.rfind("assets/"));
   } else {
-    std::cerr << "usage: artc <name>.art <out>.cpp\n"
-                 "       artc --blank <name> <out>.cpp font|picture <width> <height> [<first> "
-                 "<count>]\n";
+    std::cerr << "usage: artc <name>.art <out>.cpp\n";
     return 2;
   }
   std::ofstream out(output);
