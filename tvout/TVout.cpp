@@ -1,8 +1,10 @@
 #include "tvout/TVout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/TTYRenderTV.h"
 
@@ -166,10 +168,153 @@ void TVout::noTone() {}
 
 // ---- Lines and shapes; bitmaps and scrolling ----
 
-void TVout::draw_line(uint8_t, uint8_t, uint8_t, uint8_t, int8_t) {}
-void TVout::draw_row(uint8_t, uint16_t, uint16_t, uint8_t) {}
-void TVout::draw_column(uint8_t, uint16_t, uint16_t, uint8_t) {}
-void TVout::draw_rect(uint8_t, uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
+namespace {
+
+// Applies a run colour to the masked bits of one byte: 1 sets, 0 clears,
+// 2 toggles. Callers have already dropped every other colour.
+inline void paint(uint8_t& byte, uint8_t mask, uint8_t c) {
+  if (c == 1) {
+    byte |= mask;
+  } else if (c == 0) {
+    byte &= static_cast<uint8_t>(~mask);
+  } else {
+    byte ^= mask;
+  }
+}
+
+}  // namespace
+
+void TVout::draw_line(uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1, int8_t c) {
+  // Strict tests: an end one column past the right edge or one row below the
+  // bottom is still drawn (through sp it wraps or falls off).
+  const int width = display.row_bytes * 8;
+  if (x0 > width || y0 > display.rows || x1 > width || y1 > display.rows) {
+    return;
+  }
+  if (x0 == x1) {
+    draw_column(x0, y0, y1, static_cast<uint8_t>(c));
+    return;
+  }
+  if (y0 == y1) {
+    draw_row(y0, x0, x1, static_cast<uint8_t>(c));
+    return;
+  }
+  int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+  int dy = y1 > y0 ? y1 - y0 : y0 - y1;
+  const int sx = x1 > x0 ? 1 : -1;
+  const int sy = y1 > y0 ? 1 : -1;
+  const bool steep = dy > dx;
+  if (steep) {
+    std::swap(dx, dy);
+  }
+  int e = 2 * dy - dx;
+  int x = x0, y = y0;
+  for (int step = 0; step <= dx; ++step) {
+    sp(static_cast<uint8_t>(x), static_cast<uint8_t>(y), c);
+    if (e >= 0) {
+      if (steep) {
+        x += sx;
+      } else {
+        y += sy;
+      }
+      e -= 2 * dx;
+    }
+    if (steep) {
+      y += sy;
+    } else {
+      x += sx;
+    }
+    e += 2 * dy;
+  }
+}
+
+void TVout::draw_row(uint8_t line, uint16_t x0, uint16_t x1, uint8_t c) {
+  if (x0 == x1) {
+    set_pixel(static_cast<uint8_t>(x0), line, static_cast<int8_t>(c));
+    return;
+  }
+  if (x0 > x1) {
+    // The larger end keeps only its low 8 bits: this is how a left end that
+    // wrapped below 0 becomes a column near the right edge.
+    const uint16_t larger = x0;
+    x0 = x1;
+    x1 = larger & 0xFF;
+  }
+  if (c > 2 || buffer == nullptr || buffer != display.pixels) {
+    return;
+  }
+  // The run covers x0 up to but not including x1.
+  uint8_t left = static_cast<uint8_t>(0xFF >> (x0 % 8));
+  uint8_t right = static_cast<uint8_t>(~(0xFF >> (x1 % 8)));
+  const uint16_t rowStart = static_cast<uint16_t>(line * display.row_bytes);
+  const uint16_t first = static_cast<uint16_t>(rowStart + x0 / 8);
+  const uint16_t last = static_cast<uint16_t>(rowStart + x1 / 8);
+  if (first == last) {
+    left &= right;
+    right = 0;
+  }
+  const std::size_t size = framebufferSize();
+  if (first < size) {
+    paint(buffer[first], left, c);
+  }
+  // Whole bytes strictly between the two ends; none at or past the end.
+  const std::size_t from = static_cast<std::size_t>(first) + 1;
+  const std::size_t to = std::min<std::size_t>(last, size);
+  if (from < to) {
+    if (c == 2) {
+      for (std::size_t k = from; k < to; ++k) {
+        buffer[k] = static_cast<uint8_t>(~buffer[k]);
+      }
+    } else {
+      std::memset(buffer + from, c == 1 ? 0xFF : 0x00, to - from);
+    }
+  }
+  if (first != last && last < size) {
+    paint(buffer[last], right, c);
+  }
+}
+
+void TVout::draw_column(uint8_t row, uint16_t y0, uint16_t y1, uint8_t c) {
+  if (y0 == y1) {
+    set_pixel(row, static_cast<uint8_t>(y0), static_cast<int8_t>(c));
+    return;
+  }
+  if (y1 < y0) {
+    const uint16_t larger = y0;
+    y0 = y1;
+    y1 = larger & 0xFF;
+  }
+  if (c > 2 || buffer == nullptr || buffer != display.pixels) {
+    return;
+  }
+  const uint8_t mask = static_cast<uint8_t>(0x80 >> (row % 8));
+  const std::size_t size = framebufferSize();
+  std::size_t index = static_cast<std::size_t>(y0) * display.row_bytes + row / 8;
+  // A 32-bit counter, so an end of 65535 ends after that row; once the index
+  // is past the framebuffer every later row is too.
+  for (uint32_t y = y0; y <= y1 && index < size; ++y, index += display.row_bytes) {
+    paint(buffer[index], mask, c);
+  }
+}
+
+void TVout::draw_rect(uint8_t x, uint8_t y, uint8_t w, uint8_t h, int8_t c, int8_t fc) {
+  if (fc != -1) {
+    // The end y + h is not wrapped; the row counter is 8 bits, so the fill
+    // stops after row 255 rather than count for ever.
+    const unsigned end = std::min(static_cast<unsigned>(y) + h, 256u);
+    const uint16_t right = static_cast<uint16_t>(x + w);
+    for (unsigned i = y; i < end; ++i) {
+      draw_row(static_cast<uint8_t>(i), x, right, static_cast<uint8_t>(fc));
+    }
+  }
+  const uint8_t x1 = static_cast<uint8_t>(x + w);
+  const uint8_t y1 = static_cast<uint8_t>(y + h);
+  draw_line(x, y, x1, y, c);
+  draw_line(x, y, x, y1, c);
+  draw_line(x1, y, x1, y1, c);
+  draw_line(x, y1, x1, y1, c);
+}
+
 void TVout::draw_circle(uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
 
 void TVout::bitmap(uint8_t x,
