@@ -315,7 +315,64 @@ void TVout::draw_rect(uint8_t x, uint8_t y, uint8_t w, uint8_t h, int8_t c, int8
   draw_line(x, y1, x1, y1, c);
 }
 
-void TVout::draw_circle(uint8_t, uint8_t, uint8_t, int8_t, int8_t) {}
+void TVout::draw_circle(uint8_t x0, uint8_t y0, uint8_t radius, int8_t c, int8_t fc) {
+  // Points wrap at 8 bits; run ends are full integers passed on as 16 bits,
+  // so a left end below 0 is swapped into a column past the right edge.
+  auto point = [c](int x, int y) { sp(static_cast<uint8_t>(x), static_cast<uint8_t>(y), c); };
+  auto run = [this, fc](int y, int from, int to) {
+    draw_row(static_cast<uint8_t>(y), static_cast<uint16_t>(from), static_cast<uint16_t>(to),
+             static_cast<uint8_t>(fc));
+  };
+  const bool filled = fc != -1;
+  const int r = radius;
+  int f = 1 - r;
+  int a = 1;
+  int b = -2 * r;
+  int u = 0;
+  int v = r;
+  int pv = r;
+
+  if (filled) {
+    run(y0, x0 - r, x0 + r);
+  }
+  point(x0, y0 + r);
+  point(x0, y0 - r);
+  point(x0 + r, y0);
+  point(x0 - r, y0);
+
+  while (u < v) {
+    if (f >= 0) {
+      --v;
+      b += 2;
+      f += b;
+    }
+    ++u;
+    a += 2;
+    f += a;
+    if (filled) {
+      // Rows y0 +- v only when v has just moved, and y0 +- u unless the two
+      // pairs are the same rows; near the diagonal a row can still be filled
+      // twice, which colour 2 shows.
+      if (v != pv) {
+        run(y0 + v, x0 - u, x0 + u);
+        run(y0 - v, x0 - u, x0 + u);
+      }
+      if (u != v) {
+        run(y0 + u, x0 - v, x0 + v);
+        run(y0 - u, x0 - v, x0 + v);
+      }
+      pv = v;
+    }
+    point(x0 + u, y0 + v);
+    point(x0 - u, y0 + v);
+    point(x0 + u, y0 - v);
+    point(x0 - u, y0 - v);
+    point(x0 + v, y0 + u);
+    point(x0 - v, y0 + u);
+    point(x0 + v, y0 - u);
+    point(x0 - v, y0 - u);
+  }
+}
 
 void TVout::bitmap(uint8_t x,
                    uint8_t y,

@@ -265,6 +265,61 @@ TEST(Rect, EdgesPastTheFramebufferWrapOrFallOff) {
   EXPECT_TRUE(screenIs(f.text()));
 }
 
+TEST(Circle, TouchCountsShowWithColourTwo) {
+  struct Case {
+    uint8_t r;
+    int8_t c, fc;
+    bool white;
+    const char* picture;  // centred on (10, 10)
+  } cases[] = {
+      {0, 2, -1, false, "."},
+      {0, 2, 2, false, "#"},
+      {0, 0, 1, false, "."},
+      {0, 1, 0, false, "#"},
+      {1, 1, 1, false, ".#.\n###\n.#."},
+      {1, 2, -1, false, ".#.\n#.#\n.#."},
+      {1, 2, 2, false, "...\n.##\n..."},
+      {2, 1, 1, false, ".###.\n#####\n#####\n#####\n.###."},
+      {2, 2, -1, false, "..#..\n.....\n#...#\n.....\n..#.."},
+      {2, 0, 1, true, "#.#.#\n.###.\n.###.\n.###.\n#.#.#"},
+      {3, 1, 2, false, "..###..\n.#####.\n#######\n#######\n#######\n.#####.\n..###.."},
+      {5, 1, 2, false,
+       R"(...#####...
+          ..#.....#..
+          .#.......#.
+          ###########
+          ###########
+          ###########
+          ###########
+          ###########
+          .#.......#.
+          ..#.....#..
+          ...#####...)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << +c.r << " colours " << +c.c << ", " << +c.fc);
+    freshScreen(c.white);
+    TV.draw_circle(10, 10, c.r, c.c, c.fc);
+    EXPECT_TRUE(screenIs(c.picture, 10 - c.r, 10 - c.r, c.white));
+  }
+}
+
+TEST(Circle, CrossingTheLeftEdgeFillsOnIntoTheNextRows) {
+  // Centre (2, 50), radius 5: each fill run's left end wraps below 0 and is
+  // exchanged, so the run covers the row from the right end to the edge and
+  // the next row almost to its end. Only row 45 (the outline's top points)
+  // and row 46 keep anything black.
+  freshScreen();
+  TV.draw_circle(2, 50, 5, 1, 1);
+  Expected e;
+  e.run(45, 0, 5);
+  e.run(46, 5, 128);
+  for (int y = 47; y <= 55; ++y) {
+    e.run(y, 0, 128);
+  }
+  EXPECT_TRUE(screenIs(e.text()));
+}
+
 TEST(Runs, NothingIsDrawnWithoutTheObjectsOwnFramebuffer) {
   freshScreen();
   uint8_t block[4] = {};
@@ -280,6 +335,7 @@ TEST(Runs, NothingIsDrawnWithoutTheObjectsOwnFramebuffer) {
   TV.draw_column(0, 0, 3, 1);
   TV.draw_line(0, 0, 0, 0, 1);
   TV.draw_rect(0, 0, 5, 5, 1, 1);
+  TV.draw_circle(5, 5, 5, 1, 1);
   freshScreen();
   EXPECT_TRUE(screenIs(""));
 }
