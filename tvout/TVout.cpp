@@ -431,4 +431,63 @@ void TVout::bitmap(uint8_t x,
   }
 }
 
-void TVout::shift(uint8_t, uint8_t) {}
+void TVout::shift(uint8_t distance, uint8_t direction) {
+  // In place, in one pass: every byte that moves is read before anything is
+  // written over it, and each source is cleared as it is left, which is what
+  // blackens the vacated area. Distances beyond half the framebuffer leave the
+  // bytes that are neither source nor destination as they were; left and
+  // right never cross from one row into another, so a distance of a whole row
+  // or more changes nothing.
+  uint8_t* pixels = display.pixels;
+  if (pixels == nullptr) {
+    return;
+  }
+  const int rowBytes = display.row_bytes;
+  const int size = static_cast<int>(framebufferSize());
+  const int q = distance / 8;
+  const int s = distance % 8;
+  switch (direction) {
+    case 0: {  // up, by rows
+      const int step = distance * rowBytes;
+      for (int j = step; j < size; ++j) {
+        pixels[j - step] = pixels[j];
+        pixels[j] = 0;
+      }
+      break;
+    }
+    case 1: {  // down, by rows
+      const int step = distance * rowBytes;
+      for (int j = size - step - 1; j >= 0; --j) {
+        pixels[j + step] = pixels[j];
+        pixels[j] = 0;
+      }
+      break;
+    }
+    case 2:  // left, by pixels
+      for (uint8_t* row = pixels; row < pixels + size; row += rowBytes) {
+        for (int k = 0; k + q < rowBytes; ++k) {
+          uint8_t value = static_cast<uint8_t>(row[k + q] << s);
+          if (k + q + 1 < rowBytes) {
+            value |= static_cast<uint8_t>(row[k + q + 1] >> (8 - s));
+          }
+          row[k + q] = 0;
+          row[k] = value;
+        }
+      }
+      break;
+    case 3:  // right, by pixels
+      for (uint8_t* row = pixels; row < pixels + size; row += rowBytes) {
+        for (int k = rowBytes - 1; k >= q; --k) {
+          uint8_t value = static_cast<uint8_t>(row[k - q] >> s);
+          if (k - q - 1 >= 0) {
+            value |= static_cast<uint8_t>(row[k - q - 1] << (8 - s));
+          }
+          row[k - q] = 0;
+          row[k] = value;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}

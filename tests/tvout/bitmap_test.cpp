@@ -162,3 +162,107 @@ TEST(Bitmap, DrawsNothingWithoutItsOwnFramebuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An irregular test pattern, so that any misplaced pixel shows.
+bool pattern(int x, int y) {
+  return (x * 7 + y * 13 + (x ^ y)) % 5 < 2;
+}
+
+void drawPattern() {
+  freshScreen();
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      TV.set_pixel(x, y, pattern(x, y));
+    }
+  }
+}
+
+// The whole framebuffer as a picture, from a rule giving each pixel: 1 white,
+// 0 black, -1 the pattern's own pixel (left as it was).
+template <typename Rule>
+std::string pictureOf(Rule rule) {
+  std::string out;
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      int v = rule(x, y);
+      out += (v < 0 ? pattern(x, y) : v == 1) ? '#' : '.';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The pattern moved by (dx, dy); what comes in from outside is black.
+auto moved(int dx, int dy) {
+  return [dx, dy](int x, int y) {
+    int sx = x - dx, sy = y - dy;
+    return sx >= 0 && sx < 128 && sy >= 0 && sy < 96 ? static_cast<int>(pattern(sx, sy)) : 0;
+  };
+}
+
+TEST(Shift, MovesThePictureAndBlackensWhatItLeaves) {
+  struct Case {
+    uint8_t distance, direction;
+    int dx, dy;
+  } cases[] = {
+      {8, 0, 0, -8},   {1, 0, 0, -1}, {48, 0, 0, -48}, {1, 1, 0, 1},
+      {48, 1, 0, 48},  {1, 2, -1, 0}, {12, 2, -12, 0}, {8, 2, -8, 0},
+      {71, 2, -71, 0}, {0, 2, 0, 0},  {3, 3, 3, 0},    {16, 3, 16, 0},
+      {71, 3, 71, 0},  {0, 3, 0, 0},  {5, 4, 0, 0},    {5, 255, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shift(" << +c.distance << ", " << +c.direction << ")");
+    drawPattern();
+    TV.shift(c.distance, c.direction);
+    EXPECT_TRUE(screenIs(pictureOf(moved(c.dx, c.dy))));
+  }
+}
+
+TEST(Shift, DistancesBeyondHalfTheFramebufferLeaveTheMiddleAlone) {
+  struct Case {
+    uint8_t distance, direction;
+    int (*rule)(int x, int y);
+  } cases[] = {
+      // Up or down by 0: every byte is its own source and is cleared.
+      {0, 0, [](int, int) { return 0; }},
+      {0, 1, [](int, int) { return 0; }},
+      // Up by 60: rows 36 to 59 are neither source nor destination.
+      {60, 0, [](int x, int y) { return y < 36   ? moved(0, -60)(x, y)
+                                        : y < 60 ? -1
+                                                 : 0; }},
+      {60, 1, [](int x, int y) { return y >= 60   ? moved(0, 60)(x, y)
+                                        : y >= 36 ? -1
+                                                  : 0; }},
+      {200, 0, [](int, int) { return -1; }},
+      // Left by 100 (12 bytes and 4 bits): bytes 0 to 3 receive, bytes 12 to
+      // 15 are cleared, bytes 4 to 11 keep their pixels.
+      {100, 2, [](int x, int y) { return x < 32   ? moved(-100, 0)(x, y)
+                                         : x < 96 ? -1
+                                                  : 0; }},
+      {100, 3, [](int x, int y) { return x >= 96   ? moved(100, 0)(x, y)
+                                         : x >= 32 ? -1
+                                                   : 0; }},
+      // A whole row or more: rows never exchange pixels, so nothing moves.
+      {128, 2, [](int, int) { return -1; }},
+      {255, 3, [](int, int) { return -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shift(" << +c.distance << ", " << +c.direction << ")");
+    drawPattern();
+    TV.shift(c.distance, c.direction);
+    EXPECT_TRUE(screenIs(pictureOf(c.rule)));
+  }
+}
+
+TEST(Shift, DoesNothingWithoutAFramebuffer) {
+  TV.end();
+  for (uint8_t direction = 0; direction < 4; ++direction) {
+    TV.shift(1, direction);
+  }
+  freshScreen();
+  EXPECT_TRUE(screenIs(""));
+}
+
+}  // namespace
