@@ -32,7 +32,8 @@ constexpr uint8_t kShiftOut = 14;  // ignored, like code 0
 constexpr uint8_t kSpace = 32;
 constexpr uint8_t kMinus = '-';
 
-// One glyph row is one byte, so no cell is taller than the 8-bit height.
+// Zero rows for a blank cell: glyph rows are one byte, and a cell has at most
+// 255 rows.
 const unsigned char kBlankRows[255] = {};
 
 // The number of glyphs of a built-in font, from its array length; 256 (every
