@@ -15,14 +15,6 @@
 #include "assets/font8x8ext.h"
 #include "tvout/TVout.h"
 
-// The built-in fonts are referenced weakly: the graphics library does not drag
-// every font into a program, and a font that is not in the program cannot be
-// the selected one (its address is then null and matches no selection).
-extern const unsigned char font4x6[sizeof font4x6] __attribute__((weak));
-extern const unsigned char font6x8[sizeof font6x8] __attribute__((weak));
-extern const unsigned char font8x8[sizeof font8x8] __attribute__((weak));
-extern const unsigned char font8x8ext[sizeof font8x8ext] __attribute__((weak));
-
 namespace {
 
 constexpr uint8_t kBackspace = 8;
