@@ -50,7 +50,7 @@ class GameTest : public ::testing::Test {
 // taken from the generator since.
 class Draws {
  public:
-  explicit Draws(unsigned seed = 1, std::size_t count = 20000) : seed_(seed) {
+  explicit Draws(unsigned seed = 1, std::size_t count = 20000) {
     std::srand(seed);
     values_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -89,7 +89,6 @@ class Draws {
   }
 
  private:
-  unsigned seed_;
   std::vector<int> values_;
   std::size_t next_ = 0;
 };

@@ -14,7 +14,7 @@ constexpr uint32_t kFrame = 15000, kIntro = 100000, kClick = 200000;
 
 // Draws made by the title set-up (15 stars) and by the 50 redraws of the 150
 // start-up title frames.
-constexpr std::size_t kTitleSetUpDraws = 45, kStartupTitleDraws = 45 + 50 * 2;
+constexpr std::size_t kStartupTitleDraws = 45 + 50 * 2;
 
 TEST_F(Startup, EmptyFrameTitleFramesShakingIntroThenTitleAgain) {
   Draws d;
