@@ -1,0 +1,151 @@
+// asteroides-screenshots: plays the game headless with scripted keys and
+// writes real frames as PNG files (scale 4), for people to look at.
+//
+//   asteroides-screenshots <outdir>
+//
+// title.png     a title frame after the start-up sequence
+// intro.png     the first frame of the shaking start-up picture
+// flight.png    a flight frame: cockpit and asteroids
+// crash.png     the frame of a crash: the screen inverted
+// gameover.png  the cockpit frame with "GAME OVER"
+// won.png       the picture of a won level
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/main.h"
+#include "host/TTYRenderTV.h"
+#include "tools/ImageFile.h"
+#include "tvout/TVout.h"
+
+namespace {
+
+struct Shot {
+  std::vector<uint8_t> pixels;
+  uint32_t sleepMicros = 0;
+};
+
+std::vector<Shot> shots;  // every frame presented in the current run
+int32_t (*policy)() = nullptr;
+bool started = false;  // the start-up sequence is over: the keys may play
+
+int32_t readKey() {
+  return started && policy != nullptr ? policy() : -1;
+}
+void present() {
+  shots.push_back({std::vector<uint8_t>(display.pixels, display.pixels + 1536), 0});
+}
+void sleepFor(uint32_t micros) {
+  shots.back().sleepMicros = micros;
+}
+void quit(int status) {
+  std::exit(status);
+}
+const HostHooks kHooks = {readKey, present, sleepFor, quit};
+
+// A fresh program: globals as at start, the random sequence from its start.
+void restart(int32_t (*keys)()) {
+  gameState = level = energy = tick = secondx = frames = mover = startLev = ry = rdy = 0;
+  meX = meY = meZ = screenX = screenY = myspeed = 0;
+  for (int i = 0; i < kAsteroids; ++i) {
+    asteroidsX[i] = asteroidsY[i] = asteroidsZ[i] = 0;
+  }
+  std::srand(1);
+  shots.clear();
+  policy = keys;
+  started = false;
+  setup();
+  started = true;
+}
+
+// Space on the title, nothing in flight.
+int32_t startAndDrift() {
+  return gameState == 0 ? 32 : -1;
+}
+// Space on the title, the right key held in flight.
+int32_t startAndHoldRight() {
+  return gameState == 0 ? 32 : 100;
+}
+
+std::string outDir;
+int failures = 0;
+
+void save(const char* name, const Shot& shot) {
+  std::string path = outDir + "/" + name;
+  if (!writePng(path, shot.pixels.data(), 128, 96, 16, 4)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    ++failures;
+    return;
+  }
+  std::printf("%s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <outdir>\n", argv[0]);
+    return 2;
+  }
+  outDir = argv[1];
+  hostHooks = &kHooks;
+
+  // Start-up with no key: 900 ms blank, 150 title frames, 50 intro frames.
+  restart(nullptr);
+  save("intro.png", shots[151]);
+  for (int i = 0; i < 5; ++i) {  // two frames past the first redraw
+    loop();
+  }
+  save("title.png", shots.back());
+
+  // A level flown without steering: the asteroids come, crash, and the
+  // energy runs out.
+  restart(startAndDrift);
+  bool crashSaved = false;
+  Shot flight;
+  int flightScore = -1;
+  for (int step = 0; step < 20000 && gameState != 2; ++step) {
+    int32_t energyBefore = energy, stateBefore = gameState;
+    loop();
+    if (stateBefore == 1 && energy < energyBefore && !crashSaved) {
+      save("crash.png", shots.back());
+      crashSaved = true;
+    }
+    // Just before a clear (three frames of discs over the cockpit), no
+    // warning: the frame with the most asteroid pixels between the face and
+    // the panel.
+    if (stateBefore == 1 && gameState == 1 && frames == 2 && mover == 0) {
+      int score = 0;
+      for (std::size_t i = 24 * 16; i < 66 * 16; ++i) {
+        score += __builtin_popcount(shots.back().pixels[i]);
+      }
+      if (score > flightScore) {
+        flightScore = score;
+        flight = shots.back();
+      }
+    }
+  }
+  save("flight.png", flight);
+  while (gameState == 2) {
+    std::size_t before = shots.size();
+    loop();
+    if (shots.size() == before + 2) {  // the text's own wait, then the frame's
+      save("gameover.png", shots[before]);
+      break;
+    }
+  }
+
+  // A level won by holding a direction: 3131 steps of the clock.
+  restart(startAndHoldRight);
+  for (int step = 0; step < 5000 && level == 0; ++step) {
+    loop();
+  }
+  if (level == 1 && shots.back().sleepMicros == 3000000) {
+    save("won.png", shots.back());
+  } else {
+    std::fprintf(stderr, "the level was not won\n");
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
