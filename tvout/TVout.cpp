@@ -400,33 +400,49 @@ void TVout::bitmap(uint8_t x,
   const uint8_t keepLeft = static_cast<uint8_t>(0xFF00 >> xs);  // the xs pixels left of x
   const uint8_t keepRight = e >= 8 ? 0 : static_cast<uint8_t>(0xFF >> e);
 
-  for (uint8_t l = 0; l < lines; ++l) {
-    std::size_t d = (static_cast<std::size_t>(y) + l) * display.row_bytes + x / 8;
-    const std::size_t end = d + rowBytes - 1;  // the row's last picture byte
-    uint8_t prev = 0;                          // the stream byte left of the current one
-    for (uint8_t k = 0; k < rowBytes; ++k, ++d) {
-      const uint8_t s = bmp[i++];  // the offset wraps at 16 bits
-      if (d < size) {
-        const uint8_t old = buffer[d];
-        uint8_t value = static_cast<uint8_t>(static_cast<uint8_t>(prev << (8 - xs)) | (s >> xs));
-        if (k == 0) {
-          value |= old & keepLeft;
+  for (uint8_t l = 0; l < lines; ++l, i = static_cast<uint16_t>(i + rowBytes)) {
+    const std::size_t d = (static_cast<std::size_t>(y) + l) * display.row_bytes + x / 8;
+    if (d >= size) {
+      break;  // this row and every later one lie past the end
+    }
+    uint8_t* out = buffer + d;
+    const std::size_t room = size - d;  // bytes from d to the end of the framebuffer
+    // Stream byte k of the row; the offset wraps at 16 bits. Destination
+    // byte k takes the low bits of stream byte k - 1 and the high bits of k.
+    auto in = [&](int k) { return static_cast<uint8_t>(bmp[static_cast<uint16_t>(i + k)]); };
+    auto aligned = [xs](uint8_t previous, uint8_t current) {
+      return static_cast<uint8_t>(static_cast<uint8_t>(previous << (8 - xs)) | (current >> xs));
+    };
+    const int n = rowBytes;
+    const int inside = room < rowBytes ? static_cast<int>(room) : n;
+
+    if (n == 1) {
+      out[0] = static_cast<uint8_t>((out[0] & (keepLeft | keepRight)) | (in(0) >> xs));
+    } else {
+      out[0] = static_cast<uint8_t>((out[0] & keepLeft) | (in(0) >> xs));
+      const int middleEnd = inside < n - 1 ? inside : n - 1;
+      if (i + n <= 0x10000) {  // the common case: the row's bytes do not wrap
+        const unsigned char* src = bmp + i;
+        for (int k = 1; k < middleEnd; ++k) {
+          out[k] = aligned(src[k - 1], src[k]);
         }
-        if (d == end) {
-          value |= old & keepRight;
+      } else {
+        for (int k = 1; k < middleEnd; ++k) {
+          out[k] = aligned(in(k - 1), in(k));
         }
-        buffer[d] = value;
       }
-      prev = s;
+      if (inside == n) {
+        out[n - 1] = static_cast<uint8_t>(aligned(in(n - 2), in(n - 1)) | (out[n - 1] & keepRight));
+      }
     }
     // The spill byte: the picture's last pixels past its last byte (when
     // e > 8), and any spare bits that land there.
-    if (xs != 0 && d < size) {
-      uint8_t value = buffer[d];
+    if (xs != 0 && static_cast<std::size_t>(n) < room) {
+      uint8_t value = out[n];
       if (e > 8) {
         value &= static_cast<uint8_t>(0xFF >> (e - 8));
       }
-      buffer[d] = static_cast<uint8_t>(value | static_cast<uint8_t>(prev << (8 - xs)));
+      out[n] = static_cast<uint8_t>(value | static_cast<uint8_t>(in(n - 1) << (8 - xs)));
     }
   }
 }

@@ -90,6 +90,16 @@ TEST(Bitmap, ReplacesTheCoveredPixelsAndMergesTheEdgeBytes) {
   }
 }
 
+TEST(Bitmap, TheStreamOffsetWrapsAtSixteenBits) {
+  Bytes stream(65536, 0);
+  stream[65535] = 0xFF;
+  stream[0] = 0x0F;
+  stream[1] = 0xF0;
+  freshScreen();
+  TV.bitmap(0, 0, stream.data(), 65535, 24, 1);
+  EXPECT_TRUE(screenIs("########....########...."));
+}
+
 TEST(Bitmap, RowsBelowTheLastAreNotWritten) {
   freshScreen();
   Bytes stream(10, 0xFF);  // exactly ten rows, so reading past them is caught
