@@ -26,6 +26,11 @@ bool counting = false;
 long allocations = 0;
 bool refuseNext = false;
 
+}  // namespace
+
+#if COUNTING_ALLOCATOR
+namespace {
+
 bool refused() {
   if (!counting) {
     return false;
@@ -40,7 +45,6 @@ bool refused() {
 
 }  // namespace
 
-#if COUNTING_ALLOCATOR
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
