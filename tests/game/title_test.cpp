@@ -147,4 +147,30 @@ TEST_F(Title, SpaceStartsTheLevelWithTheClick) {
   EXPECT_EQ(d.used(), 2u + 45u);  // the redraw's jitter, then the level's asteroids
 }
 
+// The divider is shared: its phase in the title frame that starts a level
+// decides which flight frame first draws the cockpit.
+TEST_F(Title, TheFrameDividerCarriesIntoTheFlight) {
+  struct Case {
+    int32_t frames;
+    int firstCockpit;
+  } cases[] = {{0, 2}, {1, 1}, {2, 3}};
+  for (const Case& c : cases) {
+    resetGame();
+    Headless h;
+    h.keepPixels = false;
+    startLev = 1;
+    frames = c.frames;
+    ch = kSpace;
+    startLevel();
+    int cockpit = 0;
+    for (int flight = 1; flight <= 3 && cockpit == 0; ++flight) {
+      run();
+      if (TV.get_pixel(40, 74) == 1) {  // the panel's left edge
+        cockpit = flight;
+      }
+    }
+    EXPECT_EQ(cockpit, c.firstCockpit) << c.frames;
+  }
+}
+
 }  // namespace
