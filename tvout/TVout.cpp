@@ -262,8 +262,11 @@ void TVout::draw_row(uint8_t line, uint16_t x0, uint16_t x1, uint8_t c) {
   const std::size_t to = std::min<std::size_t>(last, size);
   if (from < to) {
     if (c == 2) {
+      // A local pointer: stores through a byte pointer could otherwise alias
+      // the member and force it to be reloaded on every byte.
+      uint8_t* const pixels = buffer;
       for (std::size_t k = from; k < to; ++k) {
-        buffer[k] = static_cast<uint8_t>(~buffer[k]);
+        pixels[k] = static_cast<uint8_t>(~pixels[k]);
       }
     } else {
       std::memset(buffer + from, c == 1 ? 0xFF : 0x00, to - from);
