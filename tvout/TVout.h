@@ -89,6 +89,9 @@ class TVout {
   void inc_txtline();
 
   void write(uint8_t c);
+  // An int code is taken as its low 8 bits; this form also keeps write(0)
+  // from being read as a null string.
+  void write(int c) { write(static_cast<uint8_t>(c)); }
   void write(const char* str);
   void write(const uint8_t* buffer, uint8_t size);
 

@@ -563,3 +563,21 @@ TEST(Print, EveryFormWritesAtTheCursorOrItsPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WriteCodes, AnIntCodeWritesItsLowByte) {
+  freshScreen();
+  TV.select_font(font4x6);
+  TV.write(0);  // code 0: nothing, and not a null string
+  EXPECT_EQ(TV.cursor_x, 0);
+  TV.write(256 + 'A');
+  EXPECT_EQ(TV.cursor_x, 4);
+  const uint8_t* pixels = display.pixels;
+  // The cell holds the glyph of A, row by row.
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(pixels[row * 16] & 0xF0, font4x6[3 + ('A' - 32) * 6 + row]) << row;
+  }
+}
+
+}  // namespace
