@@ -85,6 +85,19 @@ int random(int n) {
   return random(0, n);
 }
 
+namespace {
+
+// A steering key moves the ship by the level's step along one axis; once in
+// 49 999 presses it also costs a unit of energy.
+void steer(float& axis, int step) {
+  if (random(1, 50000) == 1) {
+    --energy;
+  }
+  axis += static_cast<float>(step);
+}
+
+}  // namespace
+
 // ---- Title screen ----
 
 void startLevel() {
@@ -229,28 +242,16 @@ void run() {
   if (gameState == 1) {
     const int k = level / 3 + 1;
     if (Controller.leftPressed()) {
-      if (random(1, 50000) == 1) {
-        --energy;
-      }
-      meX -= static_cast<float>(k);
+      steer(meX, -k);
     }
     if (Controller.rightPressed()) {
-      if (random(1, 50000) == 1) {
-        --energy;
-      }
-      meX += static_cast<float>(k);
+      steer(meX, k);
     }
     if (Controller.upPressed()) {
-      if (random(1, 50000) == 1) {
-        --energy;
-      }
-      meY -= static_cast<float>(k);
+      steer(meY, -k);
     }
     if (Controller.downPressed()) {
-      if (random(1, 50000) == 1) {
-        --energy;
-      }
-      meY += static_cast<float>(k);
+      steer(meY, k);
     }
   }
 

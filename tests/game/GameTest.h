@@ -136,20 +136,9 @@ class Canvas {
     }
   }
 
-  // A sloped line: one point per step along the longer axis, the other
-  // coordinate moved by steps * shorter / longer rounded half up.
   void line(int x0, int y0, int x1, int y1) {
-    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
-    bool steep = dy > dx;
-    int length = steep ? dy : dx, across = steep ? dx : dy;
-    for (int i = 0; i <= length; ++i) {
-      int moved = (2 * i * across + length) / (2 * length);
-      if (steep) {
-        plot(x0 + moved * sx, y0 + i * sy);
-      } else {
-        plot(x0 + i * sx, y0 + moved * sy);
-      }
+    for (auto [x, y] : slopedLinePoints(x0, y0, x1, y1)) {
+      plot(x, y);
     }
   }
 

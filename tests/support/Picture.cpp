@@ -1,6 +1,7 @@
 #include "tests/support/Picture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -41,6 +42,19 @@ std::string region(int x, int y, int w, int h) {
     out += '\n';
   }
   return out;
+}
+
+std::vector<std::pair<int, int>> slopedLinePoints(int x0, int y0, int x1, int y1) {
+  std::vector<std::pair<int, int>> points;
+  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+  bool steep = dy > dx;
+  int length = steep ? dy : dx, across = steep ? dx : dy;
+  for (int i = 0; i <= length; ++i) {
+    int moved = (2 * i * across + length) / (2 * length);
+    points.emplace_back(x0 + sx * (steep ? moved : i), y0 + sy * (steep ? i : moved));
+  }
+  return points;
 }
 
 std::string art(const std::string& raw) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,11 @@ std::string region(int x, int y, int w, int h);
                                     int x = 0,
                                     int y = 0,
                                     int outside = 0);
+
+// The points of a sloped line from first principles, in order from the first
+// end: one per position along the longer axis, both ends included, the other
+// coordinate moved by i * shorter / longer rounded half up.
+std::vector<std::pair<int, int>> slopedLinePoints(int x0, int y0, int x1, int y1);
 
 // Strips the indentation and the first/last empty line of a raw string, so
 // pictures can be written indented in tests.

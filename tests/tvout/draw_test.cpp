@@ -43,19 +43,9 @@ class Expected {
   std::vector<std::string> rows_;
 };
 
-// The points of a sloped line from first principles: one per position along
-// the longer axis, both ends included, the other coordinate moved by
-// i * short / long rounded half up.
 Expected slopedLine(int x0, int y0, int x1, int y1) {
   Expected e;
-  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
-  bool steep = dy > dx;
-  int length = steep ? dy : dx, across = steep ? dx : dy;
-  for (int i = 0; i <= length; ++i) {
-    int moved = (2 * i * across + length) / (2 * length);
-    int x = x0 + sx * (steep ? moved : i);
-    int y = y0 + sy * (steep ? i : moved);
+  for (auto [x, y] : slopedLinePoints(x0, y0, x1, y1)) {
     e.put(x & 0xFF, y & 0xFF);
   }
   return e;
