@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "tvout/TVout.h"
 
@@ -145,10 +145,9 @@ int32_t readKey() {
   if (hostHooks != nullptr) {
     return hostHooks->readKey();
   }
-  // One byte straight from the descriptor: with O_NONBLOCK an empty queue
-  // fails at once, and end of input or an error read the same as no key.
-  unsigned char byte;
-  return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+  // Standard input is non-blocking: an empty queue fails at once, and that,
+  // an error and the end of input all read as no key (-1).
+  return std::getchar();
 }
 
 [[noreturn]] void endProcess(int status) {
@@ -267,14 +266,8 @@ void TVsleep(uint32_t micros) {
     hostHooks->sleep(micros);
     return;
   }
-  if (micros == 0) {
-    return;
-  }
-  // One sleep however long; a signal (a stop and continue, say) only pauses it.
-  struct timespec left = {static_cast<time_t>(micros / 1000000u),
-                          static_cast<long>(micros % 1000000u) * 1000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  // One call however long: the C library's usleep takes 3 s and more at once.
+  usleep(micros);
 }
 
 void TVabort(const char* message) {

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "host/ButtonController.h"
@@ -22,6 +24,7 @@ class PipedStdin {
     EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     writer_ = fds[1];
     savedIn_ = dup(0);
+    clearerr(stdin);
     savedOut_ = dup(1);
     dup2(fds[0], 0);
     close(fds[0]);
@@ -39,6 +42,7 @@ class PipedStdin {
       close(writer_);
     }
     dup2(savedIn_, 0);
+    clearerr(stdin);  // the end of this input must not stick to the next
     dup2(savedOut_, 1);
     close(savedIn_);
     close(savedOut_);
