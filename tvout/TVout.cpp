@@ -8,8 +8,8 @@
 
 #include "host/TTYRenderTV.h"
 
-Display display;
-TVout TV;
+constinit Display display;
+constinit TVout TV;
 
 namespace {
 

@@ -18,9 +18,9 @@
 // The one active framebuffer, as every drawing operation and the presenter
 // address it.
 struct Display {
-  uint8_t rows;       // number of rows, the height in pixels
-  uint8_t row_bytes;  // bytes per row, the width in pixels / 8
-  uint8_t* pixels;    // first byte; null before the first successful begin
+  uint8_t rows = 0;           // number of rows, the height in pixels
+  uint8_t row_bytes = 0;      // bytes per row, the width in pixels / 8
+  uint8_t* pixels = nullptr;  // first byte; null before the first successful begin
 };
 extern Display display;
 
@@ -31,12 +31,14 @@ void render_setup(uint8_t mode, uint8_t row_bytes, uint8_t rows, uint8_t* pixels
 // width marks a pixel of a following row; a byte past the end is dropped.
 void sp(uint8_t x, uint8_t y, int8_t c);
 
+// A plain record with operations. Its fields start zeroed (for the global
+// `TV` by constant initialisation: no constructor runs at start-up).
 class TVout {
  public:
-  uint8_t* buffer;      // the framebuffer this object allocated in begin
-  uint8_t cursor_x;     // text cursor column, pixels
-  uint8_t cursor_y;     // text cursor row, pixels
-  const uint8_t* font;  // selected font; null until one is selected
+  uint8_t* buffer = nullptr;      // the framebuffer this object allocated in begin
+  uint8_t cursor_x = 0;           // text cursor column, pixels
+  uint8_t cursor_y = 0;           // text cursor row, pixels
+  const uint8_t* font = nullptr;  // selected font; null until one is selected
 
   // Framebuffer. begin returns 0 on success, 1 for a width below 8, 4 when
   // the allocation fails.
