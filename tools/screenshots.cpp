@@ -9,6 +9,7 @@
 // crash.png     the frame of a crash: the screen inverted
 // gameover.png  the cockpit frame with "GAME OVER"
 // won.png       the picture of a won level
+// face-0.png .. face-4.png   the cockpit with each of the pilot's faces
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -146,6 +147,21 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "the level was not won\n");
     ++failures;
+  }
+
+  // The cockpit alone with each face: energy and clock as they pick it
+  // (faces 0 to 3 at full energy as the clock runs, face 4 on low energy).
+  const struct {
+    int32_t energy, secondx;
+  } faces[] = {{10, 95}, {10, 65}, {10, 35}, {10, 5}, {5, 5}};
+  level = 4;
+  for (int f = 0; f < 5; ++f) {
+    energy = faces[f].energy;
+    secondx = faces[f].secondx;
+    TV.fill(0);
+    drawCockpit(0);
+    std::string name = "face-" + std::to_string(f) + ".png";
+    save(name.c_str(), {std::vector<uint8_t>(display.pixels, display.pixels + 1536), 0});
   }
   return failures == 0 ? 0 : 1;
 }
