@@ -31,6 +31,16 @@ int lastPixels(uint8_t width) {
   return width % 8 == 0 ? 8 : width % 8;
 }
 
+// The sizes passed as 0 come from the stream, width first.
+void readSizes(const unsigned char* bmp, uint16_t& i, uint8_t& width, uint8_t& lines) {
+  if (width == 0) {
+    width = bmp[i++];
+  }
+  if (lines == 0) {
+    lines = bmp[i++];
+  }
+}
+
 // The destination byte j of a row: the two stream bytes around it aligned to
 // the bit offset xs.
 inline uint8_t aligned(uint8_t previous, uint8_t current, int xs) {
@@ -49,12 +59,7 @@ void overlaybitmap(int16_t x,
   if (!haveFramebuffer() || x >= rowBytes * 8) {
     return;
   }
-  if (width == 0) {
-    width = bmp[i++];
-  }
-  if (lines == 0) {
-    lines = bmp[i++];
-  }
+  readSizes(bmp, i, width, lines);
   const int stride = streamBytes(width);
   const int w = drawnBytes(width);
   const bool wrap = x >= 0;
@@ -92,12 +97,7 @@ void erasebitmap(uint8_t x,
   if (!haveFramebuffer() || x >= rowBytes * 8) {
     return;
   }
-  if (width == 0) {
-    width = bmp[i++];
-  }
-  if (lines == 0) {
-    lines = bmp[i++];
-  }
+  readSizes(bmp, i, width, lines);
   const int w = drawnBytes(width);
   const int xs = x % 8;
   // The byte after the row's last stream byte only when the picture's own

@@ -170,6 +170,14 @@ bool sameAttributes(const struct termios& a, const struct termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
+// The program ended with `code` and left the terminal as it found it.
+void expectExitedRestoring(const PtyJob& job, int status, int code) {
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), code);
+  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+  EXPECT_FALSE(job.nonBlocking());
+}
+
 TEST(Terminal, RunsRawAndNonBlockingAndQuitsOnQRestoringEverything) {
   PtyJob job(HOSTPROBE_BINARY);
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 3; }));
@@ -181,11 +189,7 @@ TEST(Terminal, RunsRawAndNonBlockingAndQuitsOnQRestoringEverything) {
   job.type("Q");  // upper case is no key
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 8; }));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  EXPECT_FALSE(job.nonBlocking());
+  expectExitedRestoring(job, job.finish(), 0);
   // The last frame is whole, followed only by the attribute reset.
   std::size_t last = job.output.rfind(kFrameStart);
   ASSERT_NE(last, std::string::npos);
@@ -234,11 +238,7 @@ TEST(Terminal, AStopHandsTheTerminalBackAndContinueTakesItAgain) {
   std::size_t resumed = job.count(kFrameStart);
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= resumed + 3; }));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  EXPECT_FALSE(job.nonBlocking());
+  expectExitedRestoring(job, job.finish(), 0);
 }
 
 // Each frame after the start: the frame start, then 48 lines of 128 glyphs,
@@ -290,11 +290,7 @@ TEST(Terminal, EveryByteOfEveryFrameReachesASlowReader) {
 
 TEST(Terminal, AProgramThatCannotStartRestoresAndSaysWhy) {
   PtyJob job(HOSTPROBE_BINARY, "fail");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  EXPECT_FALSE(job.nonBlocking());
+  expectExitedRestoring(job, job.finish(), 1);
   EXPECT_NE(job.output.find("hostprobe: asked to fail"), std::string::npos);
 }
 
