@@ -1,9 +1,11 @@
-// The program: prepare the terminal, start the game, and run it until the q
-// key ends the process inside a frame wait.
+// The program: read the command line, prepare the terminal, start the game,
+// and run it until the q key ends the process inside a frame wait.
 #include "game/main.h"
+#include "host/Options.h"
 #include "host/TTYRenderTV.h"
 
-int main() {
+int main(int argc, char** argv) {
+  TVoptions(argc, argv);
   TVsetup();
   setup();
   for (;;) {

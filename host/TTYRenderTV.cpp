@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
+#include "host/Options.h"
+#include "host/Presentation.h"
 #include "tvout/TVout.h"
 
 int32_t ch = 0;
@@ -24,8 +28,25 @@ const HostHooks* hostHooks = nullptr;
 namespace {
 
 constexpr int32_t kQuitKey = 113;  // q; Q (81) is no key at all
-constexpr char kGameAttributes[] = "\033[7m";
 constexpr char kClearScreen[] = "\033[H\033[2J";
+constexpr int32_t kRedrawKey = 12;    // Ctrl-L
+constexpr char kNoKeyRecorded = '.';  // matches no key, and keeps a recording readable
+
+// Reverse video, as the game always drew: a lit half block is painted in the
+// background colour. The explicit colours make that white (231) on black (16)
+// whatever the terminal's theme; NO_COLOR leaves the theme's own.
+constexpr char kGameAttributesInColour[] = "\033[7;38;5;16;48;5;231m";
+constexpr char kGameAttributesPlain[] = "\033[7m";
+const char* gameAttributes = kGameAttributesInColour;  // chosen before any handler is installed
+
+// Frames in one of the -b presentations rather than the classic one.
+volatile sig_atomic_t presentingWithBlitter = 0;
+
+// The record file, written a byte per frame as the keys are taken, so that
+// nothing is lost however the program ends; -1 when not recording.
+int recordFd = -1;
+std::size_t replayAt = 0;  // the next byte of hostOptions.replayKeys
+
 constexpr char kResetAttributes[] = "\033[0m";
 constexpr char kFrameStart[] = "\033[2K\033[0;0H";
 
@@ -37,13 +58,15 @@ volatile sig_atomic_t flagsSaved = 0;
 // The largest frame of the game's 128 x 96 picture.
 char frameBytes[frameCapacity(128, 96)];
 
+}  // namespace
+
 // Standard input and output usually share one open file description on a
 // terminal, so the O_NONBLOCK the game puts on standard input makes writes to
 // standard output non-blocking too. A write that would block is therefore
 // waited for with poll (no spinning) and resumed, so that every byte of every
 // frame reaches the terminal however slowly it reads. Only write and poll are
 // used: this also runs inside signal handlers.
-void writeAll(int fd, const char* bytes, std::size_t count) {
+void TVwriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(fd, bytes, count);
     if (written > 0) {
@@ -60,12 +83,21 @@ void writeAll(int fd, const char* bytes, std::size_t count) {
   }
 }
 
+namespace {
+
+void writeAll(int fd, const char* bytes, std::size_t count) {
+  TVwriteAll(fd, bytes, count);
+}
+
 void writeText(const char* text) {
   writeAll(STDOUT_FILENO, text, std::strlen(text));
 }
 
 // Puts the terminal back as it was found. Async-signal-safe.
 void restoreTerminal() {
+  if (presentingWithBlitter) {
+    presentationRestoreFirst();
+  }
   if (attributesSaved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &oldt);
   }
@@ -73,6 +105,9 @@ void restoreTerminal() {
     fcntl(STDIN_FILENO, F_SETFL, oldf);
   }
   writeAll(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
+  if (presentingWithBlitter) {
+    presentationRestoreLast();
+  }
 }
 
 // Applies the game's terminal mode from the saved state. Async-signal-safe.
@@ -114,8 +149,14 @@ extern "C" void onEndingSignal(int signal) {
 extern "C" void onContinue(int) {
   int savedErrno = errno;
   applyGameMode();
-  writeAll(STDOUT_FILENO, kGameAttributes, sizeof kGameAttributes - 1);
-  writeAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
+  if (presentingWithBlitter) {
+    // The shell may have written over the screen: the next frame redraws it all.
+    writeAll(STDOUT_FILENO, "\033[?25l", 6);
+    presentationRedraw();
+  } else {
+    writeAll(STDOUT_FILENO, gameAttributes, std::strlen(gameAttributes));
+    writeAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
+  }
   errno = savedErrno;
 }
 
@@ -130,6 +171,10 @@ extern "C" void onStop(int) {
   errno = savedErrno;
 }
 
+extern "C" void onWindowChange(int) {
+  presentationResized();
+}
+
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 
@@ -139,15 +184,49 @@ void installSignalHandlers() {
   }
   install(SIGTSTP, onStop, 0);
   install(SIGCONT, onContinue, SA_RESTART);
+  if (presentingWithBlitter) {
+    install(SIGWINCH, onWindowChange, SA_RESTART);
+  }
+}
+
+// The byte a frame takes from the terminal (or the file on standard input).
+int32_t readTerminalKey() {
+  if (presentingWithBlitter) {
+    return presentationReadKey();
+  }
+  // Standard input is non-blocking: an empty queue fails at once, and that,
+  // an error and the end of input all read as no key (-1).
+  return std::getchar();
 }
 
 int32_t readKey() {
   if (hostHooks != nullptr) {
     return hostHooks->readKey();
   }
-  // Standard input is non-blocking: an empty queue fails at once, and that,
-  // an error and the end of input all read as no key (-1).
-  return std::getchar();
+  int32_t key;
+  const std::string& replay = hostOptions.replayKeys;
+  if (replayAt < replay.size()) {
+    // The recording plays at the game's pace; keys typed meanwhile are
+    // dropped, except q, which quits.
+    key = static_cast<unsigned char>(replay[replayAt++]);
+    for (int32_t typed = readTerminalKey(); typed != -1; typed = readTerminalKey()) {
+      if (typed == kQuitKey) {
+        key = kQuitKey;
+        break;
+      }
+    }
+  } else {
+    key = readTerminalKey();
+  }
+  if (recordFd >= 0) {
+    char byte = key < 0 ? kNoKeyRecorded : static_cast<char>(key);
+    while (write(recordFd, &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+  if (key == kRedrawKey && presentingWithBlitter) {
+    presentationRedraw();
+  }
+  return key;
 }
 
 [[noreturn]] void endProcess(int status) {
@@ -167,6 +246,10 @@ void TVsetup() {
   if (hostHooks != nullptr) {
     return;
   }
+  const Presentation presentation = hostOptions.presentation;
+  presentingWithBlitter = presentation != Presentation::classic ? 1 : 0;
+  gameAttributes = hostOptions.colour ? kGameAttributesInColour : kGameAttributesPlain;
+  recordFd = hostOptions.recordFd;
   // The undo is registered before each change: the handlers restore only what
   // has been saved.
   installSignalHandlers();
@@ -185,7 +268,12 @@ void TVsetup() {
     // Reads never block: a frame wait takes a key only when one is waiting.
     fcntl(STDIN_FILENO, F_SETFL, oldf | O_NONBLOCK);
   }
-  writeText(kGameAttributes);
+  if (presentingWithBlitter) {
+    // Asking the terminal needs the game's mode: its answers come as input.
+    presentationStart(presentation);
+    return;
+  }
+  writeText(gameAttributes);
   writeText(kClearScreen);
 }
 
@@ -223,6 +311,8 @@ void TVrefresh() {
   ch = readKey();
   if (hostHooks != nullptr) {
     hostHooks->present();
+  } else if (presentingWithBlitter) {
+    presentationFrame();
   } else if (viewWidth <= 128 && viewHeight <= 96) {
     std::size_t size = encodeFrame(display.pixels, display.rows, display.row_bytes, viewWidth,
                                    viewHeight, frameBytes);
@@ -267,7 +357,21 @@ void TVsleep(uint32_t micros) {
     return;
   }
   // One call however long: the C library's usleep takes 3 s and more at once.
-  usleep(micros);
+  // A signal (a resize, a continue) cuts it short; the rest is still slept,
+  // so that the game's timing stays exact.
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (usleep(micros) != 0 && errno == EINTR) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t elapsed = (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000 +
+                      (now.tv_nsec - start.tv_nsec) / 1000;
+    if (elapsed >= static_cast<int64_t>(micros)) {
+      break;
+    }
+    micros -= static_cast<uint32_t>(elapsed);
+    start = now;
+  }
 }
 
 void TVabort(const char* message) {

@@ -39,6 +39,10 @@ int pollDown();
 // Sleeps for the given time as one sleep (3 s included).
 void TVsleep(uint32_t micros);
 
+// Writes every byte to the descriptor, waiting out a terminal that reads
+// slowly; gives up only when the terminal is gone. Async-signal-safe.
+void TVwriteAll(int fd, const char* bytes, std::size_t count);
+
 // For a program that cannot start: restores the terminal, prints the message
 // on standard error and ends the process with status 1.
 [[noreturn]] void TVabort(const char* message);

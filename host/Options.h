@@ -1,0 +1,54 @@
+// The command line. With no option the program presents frames exactly as
+// the game always did; everything the options add is opt-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How frames reach the terminal.
+enum class Presentation : uint8_t {
+  classic,  // no option: half blocks in reverse video, the whole frame every time
+  half,     // the cell blitters: only the cells that changed, white on black
+  quadrant,
+  sextant,
+  braille,
+  sixel,  // real pixels
+  kitty,
+  automatic  // chosen at start from what the terminal answers and the window fits
+};
+
+struct HostOptions {
+  Presentation presentation = Presentation::classic;
+  bool colour = true;      // false when NO_COLOR is set and not empty
+  std::string recordPath;  // --record: a new file to write the keys to
+  std::string replayPath;  // --replay: keys to play back
+  int recordFd = -1;       // the record file, open for writing (TVoptions)
+  std::string replayKeys;  // the replay file's bytes, read whole (TVoptions)
+};
+
+enum class OptionsVerdict : uint8_t { run, help, version, refuse };
+
+// Reads the command line and the environment (NO_COLOR). On `refuse`,
+// `message` holds one line naming the problem.
+OptionsVerdict parseOptions(int argc,
+                            char** argv,
+                            const char* noColor,
+                            HostOptions& options,
+                            std::string& message);
+
+// The usage text of --help, and the line --version prints.
+const char* usageText();
+const char* versionText();
+
+// The name of a presentation as the option spells it.
+const char* presentationName(Presentation presentation);
+
+// What the program was started with; read by the terminal host.
+extern HostOptions hostOptions;
+
+// Parses the command line into `hostOptions` before anything else happens:
+// prints the help or the version and exits 0, or refuses a bad argument in
+// one line on standard error with status 2, never touching the terminal.
+// Opens the record and replay files (a file that cannot be created or read is
+// refused the same way).
+void TVoptions(int argc, char** argv);

@@ -1,0 +1,456 @@
+#include "host/Presentation.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/CellEncoder.h"
+#include "host/GraphicsEncoder.h"
+#include "host/TTYRenderTV.h"
+#include "tvout/TVout.h"
+
+namespace {
+
+constexpr char kStringTerminator[] = "\033\\";  // ends a sixel or kitty string cut off mid-frame
+constexpr char kHideCursor[] = "\033[?25l";
+constexpr char kShowCursor[] = "\033[?25h";
+constexpr char kBlackAround[] = "\033[38;5;231;48;5;16m";  // erases paint black around the picture
+constexpr char kClear[] = "\033[H\033[2J";
+constexpr char kDeviceAttributes[] = "\033[c";
+constexpr char kAskWindowPixels[] = "\033[14t";
+constexpr int kAnswerWaitMs = 200;
+
+Presentation requestedMode = Presentation::classic;
+Presentation mode = Presentation::classic;  // what frames are drawn with now
+
+// What the terminal told us at start.
+bool terminalShowsKitty = false;
+bool terminalShowsSixel = false;
+uint16_t answeredPixelsW = 0;  // the window's size in pixels from CSI 14 t
+uint16_t answeredPixelsH = 0;
+
+// The window, read at start and after every resize.
+uint16_t windowColumns = 0;
+uint16_t windowLines = 0;
+uint16_t windowPixelsW = 0;
+uint16_t windowPixelsH = 0;
+
+CellScreen cells;
+uint32_t sixelFactor = 4;
+uint16_t kittyColumns = 0;
+uint16_t kittyLines = 0;
+
+volatile sig_atomic_t redrawWanted = 1;
+volatile sig_atomic_t resizePending = 0;
+// Read by the restore in signal handlers.
+volatile sig_atomic_t graphicsMode = 0;  // 1 sixel, 2 kitty
+volatile sig_atomic_t pictureLines = 0;  // text lines the picture covers on the screen
+
+// One frame's bytes: the largest is a sixel picture at xterm's size limit.
+std::string frameBytes;
+std::string kittyFrame;
+
+bool isCells(Presentation p) {
+  return p == Presentation::half || p == Presentation::quadrant || p == Presentation::sextant ||
+         p == Presentation::braille;
+}
+
+CellBlitter cellBlitterOf(Presentation p) {
+  switch (p) {
+    case Presentation::quadrant:
+      return CellBlitter::quadrant;
+    case Presentation::sextant:
+      return CellBlitter::sextant;
+    case Presentation::braille:
+      return CellBlitter::braille;
+    default:
+      return CellBlitter::half;
+  }
+}
+
+void write(const char* bytes, std::size_t count) {
+  TVwriteAll(STDOUT_FILENO, bytes, count);
+}
+
+void writeText(const char* text) {
+  write(text, std::strlen(text));
+}
+
+void readWindow() {
+  struct winsize size;
+  std::memset(&size, 0, sizeof size);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    windowColumns = size.ws_col;
+    windowLines = size.ws_row;
+    windowPixelsW = size.ws_xpixel;
+    windowPixelsH = size.ws_ypixel;
+  } else {
+    // Not a terminal: nothing to fit, nothing cut.
+    windowColumns = 0;
+    windowLines = 0;
+    windowPixelsW = 0;
+    windowPixelsH = 0;
+  }
+  if (windowPixelsW == 0 || windowPixelsH == 0) {
+    windowPixelsW = answeredPixelsW;
+    windowPixelsH = answeredPixelsH;
+  }
+}
+
+bool windowKnown() {
+  return windowColumns > 0 && windowLines > 0;
+}
+
+// The cell blitter that keeps the picture's shape in this window: half blocks
+// when the window has room for them and the line below, braille otherwise.
+Presentation cellsThatFit() {
+  if (!windowKnown() || (windowColumns >= 128 && windowLines >= 49)) {
+    return Presentation::half;
+  }
+  return Presentation::braille;
+}
+
+void choose() {
+  mode = requestedMode;
+  if (requestedMode == Presentation::automatic) {
+    if (terminalShowsKitty && kittyAvailable()) {
+      mode = Presentation::kitty;
+    } else if (terminalShowsSixel) {
+      mode = Presentation::sixel;
+    } else {
+      mode = cellsThatFit();
+    }
+  }
+  uint32_t width = viewWidth;
+  uint32_t height = viewHeight;
+  if (isCells(mode)) {
+    CellBlitter blitter = cellBlitterOf(mode);
+    CellShape shape = cellShape(blitter);
+    cells.blitter = blitter;
+    cells.windowColumns = windowKnown() ? windowColumns : 0xFFFF;
+    cells.windowLines = windowKnown() ? windowLines : 0xFFFF;
+    cells.colour = hostOptions.colour;
+    cells.valid = false;
+    uint32_t lines = (height + shape.height - 1) / shape.height;
+    pictureLines =
+        static_cast<sig_atomic_t>(windowKnown() ? std::min<uint32_t>(lines, windowLines) : lines);
+    graphicsMode = 0;
+  } else if (mode == Presentation::sixel) {
+    bool pixelsKnown = windowPixelsW > 0 && windowPixelsH > 0 && windowKnown();
+    sixelFactor =
+        pixelsKnown ? sixelScale(width, height, windowLines, windowPixelsW, windowPixelsH) : 4;
+    if (pixelsKnown) {
+      uint32_t cellHeight = std::max<uint32_t>(1, windowPixelsH / windowLines);
+      uint32_t lines = (height * sixelFactor + cellHeight - 1) / cellHeight;
+      pictureLines = static_cast<sig_atomic_t>(std::min<uint32_t>(lines, windowLines));
+    } else {
+      pictureLines = windowKnown() ? windowLines : 1;
+    }
+    frameBytes.reserve(sixelCapacity(width, height, sixelFactor) + 64);
+    graphicsMode = 1;
+  } else if (mode == Presentation::kitty) {
+    uint16_t columns = windowKnown() ? windowColumns : 80;
+    uint16_t lines = windowKnown() ? windowLines : 24;
+    kittyArea(columns, lines, windowPixelsW, windowPixelsH, kittyColumns, kittyLines);
+    pictureLines = kittyLines;
+    graphicsMode = 2;
+  }
+  redrawWanted = 1;
+}
+
+// ----- The terminal's answers -------------------------------------------------
+//
+// Bytes from the terminal wait here. Our questions' answers are taken out
+// wherever they are; everything else is a key, in the order typed.
+
+std::string input;
+int heldFrames = 0;  // frames the start of `input` has looked like an unfinished answer
+
+enum class Match : uint8_t { none, partial, whole };
+
+// Does an answer to one of our questions start at input[at]? Answers:
+// kitty's "ESC _ G ... ESC \", the device attributes "ESC [ ? ... c" and the
+// window's pixels "ESC [ 4 ; h ; w t".
+Match answerAt(std::size_t at, std::size_t& length) {
+  const std::string& s = input;
+  std::size_t n = s.size();
+  auto partialOr = [&](std::size_t i, Match otherwise) {
+    return i >= n ? Match::partial : otherwise;
+  };
+  if (s[at] != '\033') {
+    return Match::none;
+  }
+  std::size_t i = at + 1;
+  if (i >= n) {
+    return Match::partial;
+  }
+  if (s[i] == '_') {
+    if (i + 1 >= n) {
+      return Match::partial;
+    }
+    if (s[i + 1] != 'G') {
+      return Match::none;
+    }
+    std::size_t end = s.find("\033\\", i + 2);
+    if (end == std::string::npos) {
+      return Match::partial;
+    }
+    length = end + 2 - at;
+    return Match::whole;
+  }
+  if (s[i] != '[') {
+    return Match::none;
+  }
+  ++i;
+  if (i >= n) {
+    return Match::partial;
+  }
+  if (s[i] == '?') {
+    for (++i; i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
+    }
+    if (i >= n) {
+      return Match::partial;
+    }
+    if (s[i] != 'c') {
+      return Match::none;
+    }
+    length = i + 1 - at;
+    return Match::whole;
+  }
+  if (s[i] == '4') {
+    ++i;
+    if (partialOr(i, Match::none) == Match::partial) {
+      return Match::partial;
+    }
+    if (s[i] != ';') {
+      return Match::none;
+    }
+    for (++i; i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
+    }
+    if (i >= n) {
+      return Match::partial;
+    }
+    if (s[i] != 't') {
+      return Match::none;
+    }
+    length = i + 1 - at;
+    return Match::whole;
+  }
+  return Match::none;
+}
+
+// Reads what the terminal has sent without waiting.
+void takeInput() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      return;
+    }
+    input.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Takes the whole answers out of `input`, noting what they say. Returns true
+// when the device attributes' answer was among them (it comes last: a
+// terminal answers in order).
+bool takeAnswers() {
+  bool attributesSeen = false;
+  for (std::size_t at = input.find('\033'); at != std::string::npos;) {
+    std::size_t length = 0;
+    if (answerAt(at, length) != Match::whole) {
+      at = input.find('\033', at + 1);
+      continue;
+    }
+    std::string answer = input.substr(at, length);
+    input.erase(at, length);
+    if (answer[1] == '_') {
+      if (answer.find(";OK") != std::string::npos) {
+        terminalShowsKitty = true;
+      }
+    } else if (answer.back() == 'c') {
+      attributesSeen = true;
+      // "ESC [ ? 62 ; 4 ; 22 c": 4 among the parameters means sixel.
+      std::string parameters = ";" + answer.substr(3, answer.size() - 4) + ";";
+      if (parameters.find(";4;") != std::string::npos) {
+        terminalShowsSixel = true;
+      }
+    } else {
+      unsigned height = 0, width = 0;
+      if (std::sscanf(answer.c_str(), "\033[4;%u;%ut", &height, &width) == 2 && height > 0 &&
+          width > 0 && height < 65536 && width < 65536) {
+        answeredPixelsH = static_cast<uint16_t>(height);
+        answeredPixelsW = static_cast<uint16_t>(width);
+      }
+    }
+    at = input.find('\033', at);
+  }
+  return attributesSeen;
+}
+
+// Sends the questions and waits at most 200 ms for the answers; keys typed
+// meanwhile stay in `input` for the first frames.
+void ask(bool kitty, bool pixels) {
+  std::string questions;
+  if (kitty) {
+    questions += kittyQuery;
+  }
+  if (pixels) {
+    questions += kAskWindowPixels;
+  }
+  questions += kDeviceAttributes;  // every terminal answers this, and last
+  write(questions.data(), questions.size());
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    takeInput();
+    if (takeAnswers()) {
+      return;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsedMs >= kAnswerWaitMs) {
+      return;
+    }
+    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(kAnswerWaitMs - elapsedMs));
+  }
+}
+
+// Writes a number in decimal; async-signal-safe.
+std::size_t putNumber(char* out, unsigned value) {
+  char digits[12];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = digits[n - 1 - i];
+  }
+  return n;
+}
+
+}  // namespace
+
+void presentationStart(Presentation requested) {
+  requestedMode = requested;
+  bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  readWindow();
+  if (talking && requested == Presentation::automatic) {
+    ask(kittyAvailable(), windowPixelsW == 0 || windowPixelsH == 0);
+  } else if (talking && requested == Presentation::sixel &&
+             (windowPixelsW == 0 || windowPixelsH == 0)) {
+    ask(false, true);
+  }
+  readWindow();
+  choose();
+  writeText(kHideCursor);
+}
+
+Presentation presentationInUse() {
+  return mode;
+}
+
+void presentationFrame() {
+  if (resizePending) {
+    resizePending = 0;
+    readWindow();
+    choose();
+  }
+  const uint8_t* pixels = display.pixels;
+  uint8_t rows = display.rows;
+  uint8_t rowBytes = display.row_bytes;
+  uint32_t width = std::min<uint32_t>(viewWidth, 128);
+  uint32_t height = std::min<uint32_t>(viewHeight, 96);
+  bool redraw = redrawWanted != 0;
+  redrawWanted = 0;
+  if (isCells(mode)) {
+    if (redraw) {
+      cells.valid = false;
+    }
+    frameBytes.resize(cellFrameCapacity());
+    std::size_t size = encodeCells(cells, pixels, rows, rowBytes, width, height, frameBytes.data());
+    if (size > 0) {
+      write(frameBytes.data(), size);
+    }
+    return;
+  }
+  frameBytes.clear();
+  if (redraw) {
+    // Black around the picture, whatever the theme (or the theme's own
+    // background without colours).
+    if (hostOptions.colour) {
+      frameBytes += kBlackAround;
+    }
+    frameBytes += kClear;
+  }
+  if (mode == Presentation::sixel) {
+    std::size_t at = frameBytes.size();
+    frameBytes.resize(at + sixelCapacity(width, height, sixelFactor));
+    std::size_t size =
+        encodeSixel(pixels, rows, rowBytes, width, height, sixelFactor, frameBytes.data() + at);
+    frameBytes.resize(at + size);
+  } else {
+    encodeKitty(pixels, rows, rowBytes, width, height, kittyColumns, kittyLines, kittyFrame);
+    frameBytes += kittyFrame;
+  }
+  write(frameBytes.data(), frameBytes.size());
+}
+
+int32_t presentationReadKey() {
+  takeInput();
+  takeAnswers();
+  if (input.empty()) {
+    heldFrames = 0;
+    return -1;
+  }
+  // The start of an answer still arriving is held back for a while; if it
+  // never completes it was typed, and goes to the game byte by byte.
+  std::size_t length = 0;
+  if (answerAt(0, length) == Match::partial && heldFrames < 30) {
+    ++heldFrames;
+    return -1;
+  }
+  heldFrames = 0;
+  int32_t key = static_cast<unsigned char>(input[0]);
+  input.erase(0, 1);
+  return key;
+}
+
+void presentationRedraw() {
+  redrawWanted = 1;
+}
+
+void presentationResized() {
+  resizePending = 1;
+  redrawWanted = 1;
+}
+
+void presentationRestoreFirst() {
+  if (graphicsMode != 0) {
+    TVwriteAll(STDOUT_FILENO, kStringTerminator, sizeof kStringTerminator - 1);
+  }
+  if (graphicsMode == 2) {
+    TVwriteAll(STDOUT_FILENO, kittyDelete, std::strlen(kittyDelete));
+  }
+}
+
+void presentationRestoreLast() {
+  // The cursor goes to the picture's last line, then down one: below the
+  // picture, scrolling once when the picture fills the window.
+  char bytes[40] = "\033[";
+  std::size_t n = 2;
+  n += putNumber(bytes + n, static_cast<unsigned>(pictureLines > 0 ? pictureLines : 1));
+  std::memcpy(bytes + n, ";1H\r\n", 5);
+  n += 5;
+  TVwriteAll(STDOUT_FILENO, bytes, n);
+  TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+}

@@ -1,0 +1,38 @@
+// The presentations that the -b option chooses: cell blitters that write only
+// the cells that changed, and pixel images (sixel, kitty). Everything here is
+// opt-in; without -b the host presents frames as it always did.
+#pragma once
+
+#include <cstdint>
+
+#include "host/Options.h"
+
+// Sets up the chosen presentation once the terminal is in the game's mode:
+// asks the terminal what it can show when `automatic` or sixel needs it
+// (waiting at most 200 ms), reads the window size, and hides the cursor.
+void presentationStart(Presentation requested);
+
+// The presentation in use (automatic resolved), for tests and messages.
+Presentation presentationInUse();
+
+// Writes the framebuffer as one frame, in one write.
+void presentationFrame();
+
+// The next key byte from the terminal, with the terminal's answers to our
+// questions left out wherever they arrive; -1 when none is waiting.
+int32_t presentationReadKey();
+
+// The next frame redraws the whole screen (Ctrl-L, a continue). Async-signal-safe.
+void presentationRedraw();
+
+// The window changed size: the next frame reads it again, clears the screen
+// once and (when automatic) chooses again. Async-signal-safe.
+void presentationResized();
+
+// What a restore writes first: ends a graphics string cut off mid-frame and
+// deletes the image the terminal holds. Async-signal-safe.
+void presentationRestoreFirst();
+
+// What a restore writes after the attributes are reset: the cursor shown
+// again, on the line below the picture. Async-signal-safe.
+void presentationRestoreLast();
