@@ -1,174 +1,25 @@
 // The host on a real pseudo-terminal: the mode it sets, what it restores on q,
 // on signals and on a stop, and frames that survive a slow reader.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/PtyJob.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs a program as the foreground job of a fresh pseudo-terminal: a session
-// leader owns the terminal and waits for the program, which runs in its own
-// process group (so that a stop from the terminal really stops it, as under a
-// shell). The test keeps a descriptor of the terminal's side that the program
-// uses, sharing its file-status flags.
-class PtyJob {
- public:
-  explicit PtyJob(const char* path, const char* argument = nullptr) {
-    struct winsize size = {60, 200, 0, 0};
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    int report[2];
-    EXPECT_EQ(pipe(report), 0);
-    leader_ = fork();
-    if (leader_ == 0) {
-      close(master_);
-      close(report[0]);
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      pid_t job = fork();
-      if (job == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(slave_, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        dup2(slave_, 0);
-        dup2(slave_, 1);
-        dup2(slave_, 2);
-        close(report[1]);
-        execl(path, path, argument, static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      setpgid(job, job);
-      (void)!write(report[1], &job, sizeof job);
-      int status = 0;
-      while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
-      }
-      // Hand the job's end on: its exit code, or death by its signal.
-      if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-      }
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
-    }
-    close(report[1]);
-    EXPECT_EQ(read(report[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
-    close(report[0]);
-    saved_ = attributes();
-  }
-
-  ~PtyJob() {
-    if (!ended_) {
-      kill(job_, SIGKILL);
-      kill(leader_, SIGKILL);
-      waitpid(leader_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-  }
-
-  struct termios attributes() const {
-    struct termios t;
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  bool echoing() const { return (attributes().c_lflag & (ICANON | ECHO)) == (ICANON | ECHO); }
-  bool raw() const { return (attributes().c_lflag & (ICANON | ECHO)) == 0; }
-  bool nonBlocking() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
-  const struct termios& saved() const { return saved_; }
-  pid_t job() const { return job_; }
-
-  void type(const std::string& keys) {
-    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Reads what the program wrote, at most `chunk` bytes at a time with a pause
-  // between reads, until `done` holds or the time runs out.
-  bool pumpUntil(const std::function<bool()>& done,
-                 int seconds = 20,
-                 std::size_t chunk = 65536,
-                 int pauseMs = 0) {
-    auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (Clock::now() > end) {
-        return false;
-      }
-      struct pollfd ready = {master_, POLLIN, 0};
-      if (poll(&ready, 1, 10) > 0 && (ready.revents & POLLIN)) {
-        std::string buffer(chunk, '\0');
-        ssize_t n = read(master_, buffer.data(), chunk);
-        if (n > 0) {
-          output.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-        if (pauseMs > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        }
-      }
-    }
-    return true;
-  }
-
-  // Waits for the program to end while draining its output; returns the
-  // leader's wait status, which mirrors the program's.
-  int finish(int seconds = 20) {
-    int status = -1;
-    pumpUntil(
-        [&] {
-          if (waitpid(leader_, &status, WNOHANG) == leader_) {
-            ended_ = true;
-          }
-          return ended_;
-        },
-        seconds);
-    // Take what is still buffered.
-    struct pollfd ready = {master_, POLLIN, 0};
-    char buffer[65536];
-    while (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      output.append(buffer, static_cast<std::size_t>(n));
-    }
-    return status;
-  }
-
-  std::size_t count(const std::string& what) const {
-    std::size_t n = 0;
-    for (std::size_t at = output.find(what); at != std::string::npos;
-         at = output.find(what, at + 1)) {
-      ++n;
-    }
-    return n;
-  }
-
-  std::string output;
-
- private:
-  int master_ = -1, slave_ = -1;
-  pid_t leader_ = -1, job_ = -1;
-  bool ended_ = false;
-  struct termios saved_;
-};
-
+// The display attributes the game sets first, and again on every continue.
+const std::string kStartup = "\033[7m";
+const std::string kClearScreen = "\033[H\033[2J";
+const std::string kReset = "\033[0m";
 const char kFrameStart[] = "\033[2K\033[0;0H";
-
-bool sameAttributes(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 // The program ended with `code` and left the terminal as it found it.
 void expectExitedRestoring(const PtyJob& job, int status, int code) {
@@ -184,7 +35,7 @@ TEST(Terminal, RunsRawAndNonBlockingAndQuitsOnQRestoringEverything) {
   EXPECT_TRUE(job.raw());
   EXPECT_TRUE(job.nonBlocking());
   EXPECT_NE(job.attributes().c_lflag & ISIG, 0u);  // the interrupt key still works
-  EXPECT_EQ(job.output.rfind("\033[7m\033[H\033[2J", 0), 0u);
+  EXPECT_EQ(job.output.rfind(kStartup + kClearScreen, 0), 0u);
 
   job.type("Q");  // upper case is no key
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 8; }));
@@ -194,19 +45,23 @@ TEST(Terminal, RunsRawAndNonBlockingAndQuitsOnQRestoringEverything) {
   std::size_t last = job.output.rfind(kFrameStart);
   ASSERT_NE(last, std::string::npos);
   std::string tail = job.output.substr(last);
-  EXPECT_EQ(tail.substr(tail.size() - 4), "\033[0m");
-  EXPECT_EQ(job.count("\033[0m"), 1u);
+  EXPECT_EQ(tail.substr(tail.size() - kReset.size()), kReset);
+  EXPECT_EQ(job.count(kReset), 1u);
 }
 
 TEST(Terminal, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
+  auto key = [](const char* k) { return [k](PtyJob& j) { j.type(k); }; };
+  auto send = [](int s) { return [s](PtyJob& j) { kill(j.job(), s); }; };
   struct Case {
     const char* name;
     std::function<void(PtyJob&)> send;
     int signal;
   } cases[] = {
-      {"interrupt key", [](PtyJob& j) { j.type("\x03"); }, SIGINT},
-      {"SIGTERM", [](PtyJob& j) { kill(j.job(), SIGTERM); }, SIGTERM},
-      {"SIGHUP", [](PtyJob& j) { kill(j.job(), SIGHUP); }, SIGHUP},
+      {"interrupt key", key("\x03"), SIGINT}, {"quit key", key("\x1c"), SIGQUIT},
+      {"SIGTERM", send(SIGTERM), SIGTERM},    {"SIGHUP", send(SIGHUP), SIGHUP},
+      {"SIGPIPE", send(SIGPIPE), SIGPIPE},    {"SIGALRM", send(SIGALRM), SIGALRM},
+      {"SIGUSR1", send(SIGUSR1), SIGUSR1},    {"SIGUSR2", send(SIGUSR2), SIGUSR2},
+      {"SIGSEGV", send(SIGSEGV), SIGSEGV},    {"SIGABRT", send(SIGABRT), SIGABRT},
   };
   for (const Case& c : cases) {
     PtyJob job(HOSTPROBE_BINARY);
@@ -218,34 +73,62 @@ TEST(Terminal, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
     EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
     EXPECT_TRUE(sameAttributes(job.attributes(), job.saved())) << c.name;
     EXPECT_FALSE(job.nonBlocking()) << c.name;
-    EXPECT_NE(job.output.find("\033[0m"), std::string::npos) << c.name;
+    EXPECT_NE(job.output.find(kReset), std::string::npos) << c.name;
   }
 }
 
+// Twice: the stop handler must be in place again after a continue.
 TEST(Terminal, AStopHandsTheTerminalBackAndContinueTakesItAgain) {
   PtyJob job(HOSTPROBE_BINARY);
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 2; }));
-  job.type("\x1a");  // the suspend key
-  ASSERT_TRUE(job.pumpUntil([&] { return job.echoing() && !job.nonBlocking(); }, 10));
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  // Stopped: no more frames arrive.
-  std::size_t frames = job.count(kFrameStart);
-  job.pumpUntil([] { return false; }, 1);
-  EXPECT_LE(job.count(kFrameStart), frames + 1);
+  for (int stop = 1; stop <= 2; ++stop) {
+    std::size_t mark = job.output.size();
+    job.type("\x1a");  // the suspend key
+    ASSERT_TRUE(job.pumpUntil(
+        [&] {
+          return job.echoing() && !job.nonBlocking() &&
+                 job.output.find(kReset, mark) != std::string::npos;
+        },
+        10))
+        << "stop " << stop;
+    EXPECT_TRUE(sameAttributes(job.attributes(), job.saved())) << "stop " << stop;
+    // Stopped: no more frames arrive.
+    std::size_t frames = job.count(kFrameStart);
+    job.pumpUntil([] { return false; }, 1);
+    EXPECT_LE(job.count(kFrameStart), frames + 1) << "stop " << stop;
 
-  kill(job.job(), SIGCONT);
-  ASSERT_TRUE(job.pumpUntil([&] { return job.raw() && job.nonBlocking(); }, 10));
-  std::size_t resumed = job.count(kFrameStart);
-  ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= resumed + 3; }));
+    mark = job.output.size();
+    kill(job.job(), SIGCONT);
+    ASSERT_TRUE(job.pumpUntil(
+        [&] {
+          return job.raw() && job.nonBlocking() &&
+                 job.output.find(kStartup + kClearScreen, mark) != std::string::npos;
+        },
+        10))
+        << "continue " << stop;
+    std::size_t resumed = job.count(kFrameStart);
+    ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= resumed + 3; }));
+  }
   job.type("q");
   expectExitedRestoring(job, job.finish(), 0);
+}
+
+TEST(Terminal, AProgramThatNeverEndsIsKilledAndFailsTheTestInTime) {
+  static int status;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        PtyJob job(HOSTPROBE_BINARY);
+        status = job.finish(1);
+      },
+      "still running after 1 s");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
 // Each frame after the start: the frame start, then 48 lines of 128 glyphs,
 // each ended by the terminal's CR LF. Returns the number of whole frames, or
 // -1 at the first damaged one.
 int wholeFrames(const std::string& out) {
-  const std::string start = "\033[7m\033[H\033[2J";
+  const std::string start = kStartup + kClearScreen;
   if (out.rfind(start, 0) != 0) {
     return -1;
   }
@@ -272,7 +155,7 @@ int wholeFrames(const std::string& out) {
     }
     ++frames;
   }
-  return out.compare(at, std::string::npos, "\033[0m") == 0 ? frames : -1;
+  return out.compare(at, std::string::npos, kReset) == 0 ? frames : -1;
 }
 
 TEST(Terminal, EveryByteOfEveryFrameReachesASlowReader) {
@@ -289,7 +172,7 @@ TEST(Terminal, EveryByteOfEveryFrameReachesASlowReader) {
 }
 
 TEST(Terminal, AProgramThatCannotStartRestoresAndSaysWhy) {
-  PtyJob job(HOSTPROBE_BINARY, "fail");
+  PtyJob job(HOSTPROBE_BINARY, {"fail"});
   expectExitedRestoring(job, job.finish(), 1);
   EXPECT_NE(job.output.find("hostprobe: asked to fail"), std::string::npos);
 }
