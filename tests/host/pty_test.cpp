@@ -16,7 +16,7 @@
 namespace {
 
 // The display attributes the game sets first, and again on every continue.
-const std::string kStartup = "\033[7m";
+const std::string kStartup = "\033[7;38;5;16;48;5;231m";
 const std::string kClearScreen = "\033[H\033[2J";
 const std::string kReset = "\033[0m";
 const char kFrameStart[] = "\033[2K\033[0;0H";
@@ -175,6 +175,12 @@ TEST(Terminal, AProgramThatCannotStartRestoresAndSaysWhy) {
   PtyJob job(HOSTPROBE_BINARY, {"fail"});
   expectExitedRestoring(job, job.finish(), 1);
   EXPECT_NE(job.output.find("hostprobe: asked to fail"), std::string::npos);
+}
+
+TEST(Terminal, KeysTypedAheadAreTakenOnePerFrameUpToTheQ) {
+  PtyJob job(HOSTPROBE_BINARY, {}, {.typedAhead = "xQaq"});
+  expectExitedRestoring(job, job.finish(), 0);
+  EXPECT_EQ(job.count(kFrameStart), 4u);
 }
 
 TEST(Terminal, KeysFromAFileEndTheProgramAtTheQ) {

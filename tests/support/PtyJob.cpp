@@ -22,12 +22,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Our environment with `extra` ("NAME=value") added, replacing same names.
+// NO_COLOR is left out unless asked for, so that the program's output does
+// not depend on the shell the tests run from.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
   auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string e = *entry;
-    if (std::none_of(extra.begin(), extra.end(),
+    if (name(e) != "NO_COLOR" &&
+        std::none_of(extra.begin(), extra.end(),
                      [&](const std::string& x) { return name(x) == name(e); })) {
       result.push_back(e);
     }

@@ -13,7 +13,8 @@
 
 // How the terminal and the program's environment are set up before it starts.
 struct PtySetup {
-  std::vector<std::string> environment{};  // "NAME=value" entries added to (or replacing) ours
+  // "NAME=value" entries added to (or replacing) ours; ours never passes NO_COLOR on.
+  std::vector<std::string> environment{};
   uint16_t rows = 60;
   uint16_t columns = 200;
   std::string typedAhead{};  // bytes already typed when the program starts
