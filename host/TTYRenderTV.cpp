@@ -48,7 +48,6 @@ int recordFd = -1;
 std::size_t replayAt = 0;  // the next byte of hostOptions.replayKeys
 
 constexpr char kResetAttributes[] = "\033[0m";
-constexpr char kFrameStart[] = "\033[2K\033[0;0H";
 
 // What has been saved, so that a restore puts back only what was changed.
 // Read by the signal handlers.
@@ -275,36 +274,6 @@ void TVsetup() {
   }
   writeText(gameAttributes);
   writeText(kClearScreen);
-}
-
-std::size_t encodeFrame(const uint8_t* pixels,
-                        uint8_t rows,
-                        uint8_t rowBytes,
-                        uint32_t width,
-                        uint32_t height,
-                        char* out) {
-  static constexpr char kGlyphs[4][4] = {" ", "\xE2\x96\x84", "\xE2\x96\x80", "\xE2\x96\x88"};
-  static constexpr uint8_t kGlyphLength[4] = {1, 3, 3, 3};
-  const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
-  auto pixel = [&](uint32_t x, uint32_t y) -> unsigned {
-    std::size_t index = static_cast<std::size_t>(y) * rowBytes + x / 8;
-    if (pixels == nullptr || index >= end) {
-      return 0;
-    }
-    return (pixels[index] >> (7 - x % 8)) & 1u;
-  };
-  char* p = out;
-  std::memcpy(p, kFrameStart, sizeof kFrameStart - 1);
-  p += sizeof kFrameStart - 1;
-  for (uint32_t i = 0; i < height; i += 2) {
-    for (uint32_t j = 0; j < width; ++j) {
-      unsigned pair = pixel(j, i) << 1 | pixel(j, i + 1);
-      std::memcpy(p, kGlyphs[pair], 3);
-      p += kGlyphLength[pair];
-    }
-    *p++ = '\n';
-  }
-  return static_cast<std::size_t>(p - out);
 }
 
 void TVrefresh() {

@@ -1,0 +1,359 @@
+#include "host/CellEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "host/TTYRenderTV.h"
+
+namespace {
+
+// One glyph's UTF-8 bytes, padded so that it is always copied as 4.
+struct Glyph {
+  char bytes[7];
+  uint8_t length;
+};
+
+constexpr Glyph utf8(char32_t code) {
+  Glyph g{};
+  if (code < 0x80) {
+    g.bytes[0] = static_cast<char>(code);
+    g.length = 1;
+  } else if (code < 0x10000) {
+    g.bytes[0] = static_cast<char>(0xE0 | code >> 12);
+    g.bytes[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+    g.length = 3;
+  } else {
+    g.bytes[0] = static_cast<char>(0xF0 | code >> 18);
+    g.bytes[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    g.bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+    g.length = 4;
+  }
+  return g;
+}
+
+constexpr char32_t kUpperHalf = 0x2580, kLowerHalf = 0x2584, kFull = 0x2588, kLeftHalf = 0x258C,
+                   kRightHalf = 0x2590;
+
+// The glyph of each cell pattern (bit y * width + x for pixel (x, y)).
+constexpr char32_t halfCode(unsigned p) {
+  constexpr char32_t codes[4] = {U' ', kUpperHalf, kLowerHalf, kFull};
+  return codes[p & 3];
+}
+
+// Bits: 1 upper left, 2 upper right, 4 lower left, 8 lower right.
+constexpr char32_t quadrantCode(unsigned p) {
+  constexpr char32_t codes[16] = {
+      U' ',   0x2598, 0x259D,     kUpperHalf, 0x2596,     kLeftHalf, 0x259E, 0x259B,
+      0x2597, 0x259A, kRightHalf, 0x259C,     kLowerHalf, 0x2599,    0x259F, kFull,
+  };
+  return codes[p & 15];
+}
+
+// Sextant n (1 to 6, left to right, top to bottom) is bit n - 1, so the
+// pattern is the character's own numbering; U+1FB00 counts the patterns from
+// 1 upwards, leaving out the two columns (21, 42) that the halves already show.
+constexpr char32_t sextantCode(unsigned p) {
+  p &= 63;
+  if (p == 0) {
+    return U' ';
+  }
+  if (p == 63) {
+    return kFull;
+  }
+  if (p == 21) {
+    return kLeftHalf;
+  }
+  if (p == 42) {
+    return kRightHalf;
+  }
+  return 0x1FB00 + p - 1 - (p > 21 ? 1 : 0) - (p > 42 ? 1 : 0);
+}
+
+// Braille dot n is bit n - 1 of the offset from U+2800: dots 1, 2, 3 down the
+// left column, 4, 5, 6 down the right, then 7 and 8 on the bottom row.
+constexpr char32_t brailleCode(unsigned p) {
+  constexpr uint8_t dotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};  // by pixel bit y * 2 + x
+  unsigned offset = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    offset |= (p >> i & 1u) << dotBit[i];
+  }
+  return 0x2800 + offset;
+}
+
+template <char32_t (*code)(unsigned)>
+constexpr std::array<Glyph, 256> glyphTable() {
+  std::array<Glyph, 256> table{};
+  for (unsigned p = 0; p < 256; ++p) {
+    table[p] = utf8(code(p));
+  }
+  return table;
+}
+
+constexpr std::array<Glyph, 256> kGlyphs[4] = {
+    glyphTable<halfCode>(),
+    glyphTable<quadrantCode>(),
+    glyphTable<sextantCode>(),
+    glyphTable<brailleCode>(),
+};
+
+// A framebuffer byte spread into its cells, cell k of the byte in bits
+// 8k..8k+7 (its lane): one pixel a cell, or two (left in bit 0). A cell row y
+// is then the spread shifted by y * width, so the rows of one byte column
+// OR together into all of its cells' patterns at once.
+constexpr std::array<uint64_t, 256> spreadOnes() {
+  std::array<uint64_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    for (unsigned k = 0; k < 8; ++k) {
+      table[v] |= static_cast<uint64_t>(v >> (7 - k) & 1u) << (8 * k);
+    }
+  }
+  return table;
+}
+
+constexpr std::array<uint64_t, 256> spreadPairs() {
+  std::array<uint64_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    for (unsigned k = 0; k < 4; ++k) {
+      uint64_t pair = (v >> (7 - 2 * k) & 1u) | (v >> (6 - 2 * k) & 1u) << 1;
+      table[v] |= pair << (8 * k);
+    }
+  }
+  return table;
+}
+
+constexpr std::array<uint64_t, 256> kSpreadOnes = spreadOnes();
+constexpr std::array<uint64_t, 256> kSpreadPairs = spreadPairs();
+
+constexpr char kColours[] = "\033[38;5;231;48;5;16m";
+constexpr char kClear[] = "\033[H\033[2J";
+constexpr unsigned kMaxColumns = 128, kMaxLines = 48;
+
+char* put(char* p, const char* text, std::size_t length) {
+  std::memcpy(p, text, length);
+  return p + length;
+}
+
+char* putNumber(char* p, unsigned n) {
+  if (n >= 100) {
+    *p++ = static_cast<char>('0' + n / 100);
+  }
+  if (n >= 10) {
+    *p++ = static_cast<char>('0' + n / 10 % 10);
+  }
+  *p++ = static_cast<char>('0' + n % 10);
+  return p;
+}
+
+unsigned digits(unsigned n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+// Cursor to (line, column), both from 0; column 0 goes without its number.
+char* moveTo(char* p, unsigned line, unsigned column) {
+  *p++ = '\033';
+  *p++ = '[';
+  p = putNumber(p, line + 1);
+  if (column > 0) {
+    *p++ = ';';
+    p = putNumber(p, column + 1);
+  }
+  *p++ = 'H';
+  return p;
+}
+
+unsigned moveCost(unsigned line, unsigned column) {
+  return 3 + digits(line + 1) + (column > 0 ? 1 + digits(column + 1) : 0);
+}
+
+char* putGlyphs(char* p, const Glyph* glyphs, const uint8_t* cells, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    const Glyph& g = glyphs[cells[i]];
+    std::memcpy(p, g.bytes, 4);
+    p += g.length;
+  }
+  return p;
+}
+
+// The patterns of one line of cells: `rowBytes` per pixel row of the cell,
+// already cut to the picture.
+void cellPatterns(CellShape shape,
+                  const uint8_t (*rowBytes)[16],
+                  unsigned byteColumns,
+                  uint8_t* cells) {
+  const uint64_t* spread = shape.width == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
+  const unsigned perByte = 8 / shape.width;
+  for (unsigned b = 0; b < byteColumns; ++b) {
+    uint64_t lanes = 0;
+    for (unsigned y = 0; y < shape.height; ++y) {
+      lanes |= spread[rowBytes[y][b]] << (y * shape.width);
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+      lanes = __builtin_bswap64(lanes);
+    }
+    std::memcpy(cells + b * perByte, &lanes, 8);
+  }
+}
+
+}  // namespace
+
+std::size_t cellFrameCapacity() {
+  // Colours, clear, a move to each line, every cell in its longest glyph
+  // (half blocks: 3 bytes for each of 128 x 48 cells is the most), and room
+  // for the last glyph's 4-byte copy.
+  return (sizeof kColours - 1) + (sizeof kClear - 1) + kMaxLines * 10 +
+         kMaxColumns * kMaxLines * 3 + 8;
+}
+
+std::size_t encodeCells(CellScreen& screen,
+                        const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out) {
+  const CellShape shape = cellShape(screen.blitter);
+  width = std::min<uint32_t>(width, kMaxColumns);
+  height = std::min<uint32_t>(height, kMaxLines * 2);
+  const unsigned columns = (width + shape.width - 1) / shape.width;
+  const unsigned lines = (height + shape.height - 1) / shape.height;
+  const unsigned drawColumns = std::min<unsigned>(columns, screen.windowColumns);
+  const unsigned drawLines = columns == 0 ? 0 : std::min<unsigned>(lines, screen.windowLines);
+  const unsigned byteColumns = (width + 7) / 8;
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
+  const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
+  const Glyph* glyphs = kGlyphs[static_cast<unsigned>(screen.blitter)].data();
+  const bool redraw = !screen.valid;
+
+  char* p = out;
+  if (screen.colour) {
+    p = put(p, kColours, sizeof kColours - 1);
+  }
+  char* const start = p;
+  if (redraw) {
+    p = put(p, kClear, sizeof kClear - 1);
+  }
+
+  uint8_t cellRows[4][16];
+  uint8_t cells[kMaxColumns + 8];
+  for (unsigned line = 0; line < drawLines; ++line) {
+    for (unsigned y = 0; y < shape.height; ++y) {
+      uint32_t py = line * shape.height + y;
+      std::size_t base = static_cast<std::size_t>(py) * rowBytes;
+      for (unsigned b = 0; b < byteColumns; ++b) {
+        bool inside = pixels != nullptr && py < height && base + b < end;
+        cellRows[y][b] = inside ? pixels[base + b] : 0;
+      }
+      cellRows[y][byteColumns - 1] &= lastMask;
+    }
+    cellPatterns(shape, cellRows, byteColumns, cells);
+    uint8_t* shown = screen.shown + line * kMaxColumns;
+
+    if (redraw) {
+      if (line > 0) {
+        p = moveTo(p, line, 0);
+      }
+      p = putGlyphs(p, glyphs, cells, drawColumns);
+    } else if (std::memcmp(cells, shown, drawColumns) != 0) {
+      unsigned cursor = ~0u;  // the column the cursor is at, if on this line
+      for (unsigned column = 0; column < drawColumns; ++column) {
+        if (cells[column] == shown[column]) {
+          continue;
+        }
+        if (cursor != column) {
+          // Rewriting a short gap of unchanged cells is cheaper than a move.
+          unsigned move = moveCost(line, column), gap = 0;
+          if (cursor < column) {
+            for (unsigned c = cursor; c < column && gap <= move; ++c) {
+              gap += glyphs[cells[c]].length;
+            }
+          }
+          if (cursor < column && gap <= move) {
+            p = putGlyphs(p, glyphs, cells + cursor, column - cursor);
+          } else {
+            p = moveTo(p, line, column);
+          }
+        }
+        p = putGlyphs(p, glyphs, cells + column, 1);
+        cursor = column + 1;
+      }
+    }
+    std::memcpy(shown, cells, columns);
+  }
+  screen.valid = true;
+  if (p == start) {
+    return 0;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+namespace {
+
+// Four columns of the default frame at once: the glyphs of a top and a bottom
+// nibble (leftmost pixel in the nibble's high bit), copied as 12 bytes.
+struct HalfRun {
+  char bytes[12];
+  uint8_t length;
+};
+
+constexpr std::array<HalfRun, 256> halfRuns() {
+  std::array<HalfRun, 256> table{};
+  for (unsigned index = 0; index < 256; ++index) {
+    unsigned top = index >> 4, bottom = index & 15;
+    HalfRun& run = table[index];
+    for (unsigned k = 0; k < 4; ++k) {
+      unsigned pattern = (top >> (3 - k) & 1u) | (bottom >> (3 - k) & 1u) << 1;
+      Glyph g = utf8(halfCode(pattern));
+      for (unsigned i = 0; i < g.length; ++i) {
+        run.bytes[run.length++] = g.bytes[i];
+      }
+    }
+  }
+  return table;
+}
+
+constexpr std::array<HalfRun, 256> kHalfRuns = halfRuns();
+
+char* putRun(char* p, const HalfRun& run) {
+  std::memcpy(p, run.bytes, sizeof run.bytes);
+  return p + run.length;
+}
+
+}  // namespace
+
+std::size_t encodeFrame(const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out) {
+  static constexpr char kFrameStart[] = "\033[2K\033[0;0H";
+  const std::size_t end = pixels == nullptr ? 0 : static_cast<std::size_t>(rows) * rowBytes;
+  auto byteAt = [&](std::size_t index) -> unsigned { return index < end ? pixels[index] : 0; };
+  const Glyph* glyphs = kGlyphs[static_cast<unsigned>(CellBlitter::half)].data();
+  char* p = put(out, kFrameStart, sizeof kFrameStart - 1);
+  // Every byte column is read with the row stride, wherever the picture's
+  // width takes it; a run copies 12 bytes, which the frame's capacity always
+  // leaves room for: four glyphs and the line's end are still to come.
+  for (uint32_t i = 0; i < height; i += 2) {
+    const std::size_t top = static_cast<std::size_t>(i) * rowBytes, bottom = top + rowBytes;
+    uint32_t j = 0;
+    for (std::size_t b = 0; j + 8 <= width; j += 8, ++b) {
+      unsigned t = byteAt(top + b), u = byteAt(bottom + b);
+      p = putRun(p, kHalfRuns[(t & 0xF0) | u >> 4]);
+      p = putRun(p, kHalfRuns[(t & 0x0F) << 4 | (u & 0x0F)]);
+    }
+    if (j < width) {
+      unsigned t = byteAt(top + j / 8), u = byteAt(bottom + j / 8);
+      for (unsigned k = 0; j < width; ++j, ++k) {
+        const Glyph& g = glyphs[(t >> (7 - k) & 1u) | (u >> (7 - k) & 1u) << 1];
+        p = put(p, g.bytes, g.length);
+      }
+    }
+    *p++ = '\n';
+  }
+  return static_cast<std::size_t>(p - out);
+}

@@ -1,0 +1,66 @@
+// Frames in character cells other than the default half blocks: each cell
+// shows a small block of pixels as one glyph of a Unicode block set. A pure
+// function of the framebuffer and of what the terminal shows already, so a
+// frame writes only the cells that changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class CellBlitter : uint8_t {
+  half,      // 1 x 2 pixels: space, U+2580 upper half, U+2584 lower half, U+2588 full
+  quadrant,  // 2 x 2: U+2596..U+259F and the halves
+  sextant,   // 2 x 3: U+1FB00..U+1FB3B, with the halves for the column patterns
+  braille,   // 2 x 4: U+2800..U+28FF
+};
+
+struct CellShape {
+  uint8_t width, height;  // pixels per cell
+};
+
+constexpr CellShape cellShape(CellBlitter blitter) {
+  switch (blitter) {
+    case CellBlitter::half:
+      return {1, 2};
+    case CellBlitter::quadrant:
+      return {2, 2};
+    case CellBlitter::sextant:
+      return {2, 3};
+    case CellBlitter::braille:
+      return {2, 4};
+  }
+  return {1, 2};
+}
+
+// What the terminal shows now. Changing the blitter, the window or `colour`
+// needs `valid = false`: the cells on screen are then no longer what `shown`
+// says.
+struct CellScreen {
+  CellBlitter blitter = CellBlitter::half;
+  uint16_t windowColumns = 0,
+           windowLines = 0;  // the window in cells; cells beyond it are never drawn
+  bool colour =
+      true;  // lit pixels white (256-colour 231) on black (16); false: the theme's own colours
+  bool valid =
+      false;  // false: the next frame clears the screen and draws every cell; then set true
+  // Each cell's pixels, cell (column, line) at line * 128 + column. Pixel
+  // (x, y) of the cell is bit y * width + x: row-major from the top left.
+  uint8_t shown[48 * 128];
+};
+
+// Enough for any frame of a picture up to 128 x 96 in any cell blitter.
+std::size_t cellFrameCapacity();
+
+// Writes into `out` (cellFrameCapacity() bytes) the frame that brings the
+// terminal from `screen` to the picture of width x height pixels (at most
+// 128 x 96) and updates `screen`. Returns the bytes written; 0 when nothing
+// changed. The picture is read as encodeFrame reads it: pixel (x, y) is bit
+// 7 - x % 8 of byte y * rowBytes + x / 8, and a byte at or beyond
+// rows * rowBytes (or no framebuffer at all) reads as black.
+std::size_t encodeCells(CellScreen& screen,
+                        const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out);
