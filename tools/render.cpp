@@ -4,6 +4,7 @@
 //   asteroides-render font <font> <out.png> [scale]      code chart of every glyph
 //   asteroides-render picture <picture> <out.png> [scale]
 //   asteroides-render text <font> <out.png> <scale> <line>...   on a 128 x 96 screen
+//   asteroides-render movie <keyfile> <out.gif> [scale]   the game played on the keys
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "assets/rocket.h"
 #include "assets/wine.h"
 #include "tools/ImageFile.h"
+#include "tools/Movie.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -109,6 +111,7 @@ int usage() {
                "usage: asteroides-render font <font> <out.png> [scale]\n"
                "       asteroides-render picture <picture> <out.png> [scale]\n"
                "       asteroides-render text <font> <out.png> <scale> <line>...\n"
+               "       asteroides-render movie <keyfile> <out.gif> [scale]\n"
                "fonts: font4x6 font6x8 font8x8 font8x8ext; pictures: intro wine rocket cara\n");
   return 2;
 }
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
     return usage();
   }
   std::string command = argv[1];
+  if (command == "movie") {
+    int movieScale = argc > 4 ? std::atoi(argv[4]) : 2;
+    return movieScale < 1 || movieScale > 32 ? usage() : movieCommand(argv[2], argv[3], movieScale);
+  }
   int scale = argc > 4 ? std::atoi(argv[4]) : 4;
   if (scale < 1 || scale > 32) {
     return usage();
