@@ -449,8 +449,8 @@ void presentationRestoreLast() {
   char bytes[40] = "\033[";
   std::size_t n = 2;
   n += putNumber(bytes + n, static_cast<unsigned>(pictureLines > 0 ? pictureLines : 1));
-  std::memcpy(bytes + n, ";1H\r\n", 5);
-  n += 5;
+  std::memcpy(bytes + n, ";1H\n", 4);
+  n += 4;
   TVwriteAll(STDOUT_FILENO, bytes, n);
   TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
 }

@@ -1,0 +1,181 @@
+// The -b presentations on a real pseudo-terminal: what `auto` chooses from the
+// window and from the terminal's answers, frames that never scroll, resizes,
+// answers that are never taken as keys, and the restore.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/GraphicsEncoder.h"
+#include "tests/support/PtyJob.h"
+
+namespace {
+
+PtySetup sized(uint16_t rows, uint16_t columns) {
+  PtySetup setup;
+  setup.rows = rows;
+  setup.columns = columns;
+  return setup;
+}
+
+PtySetup typing(const std::string& keys) {
+  PtySetup setup;
+  setup.typedAhead = keys;
+  return setup;
+}
+
+PtySetup withEnvironment(const std::vector<std::string>& environment) {
+  PtySetup setup;
+  setup.environment = environment;
+  return setup;
+}
+
+constexpr char kFull[] = "\xE2\x96\x88";         // half blocks, all lit
+constexpr char kBrailleFull[] = "\xE2\xA3\xBF";  // U+28FF, all eight dots
+constexpr char kKittyAnswer[] = "\033_Gi=31;OK\033\\";
+constexpr char kSixelAttributes[] = "\033[?62;4;22c";  // a VT340-like terminal
+constexpr char kPlainAttributes[] = "\033[?1;2c";      // no sixel
+constexpr char kSixelStart[] = "\033P";
+constexpr char kKittyImage[] = "\033_Ga=T";
+
+// The probe alternates black and white frames, so a white frame in the
+// blitter's glyphs shows that frames are drawn with it.
+bool showsHalfBlocks(const std::string& out, std::size_t from = 0) {
+  return out.find(kFull, from) != std::string::npos;
+}
+bool showsBraille(const std::string& out, std::size_t from = 0) {
+  return out.find(kBrailleFull, from) != std::string::npos;
+}
+
+TEST(Choice, AutoInASmallWindowUsesBrailleNeverScrollsAndFollowsResizes) {
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, sized(24, 80));
+  ASSERT_TRUE(job.pumpUntil([&] { return showsBraille(job.output); }));
+  EXPECT_FALSE(showsHalfBlocks(job.output));
+
+  std::size_t before = job.output.size();
+  job.resize(50, 130);
+  ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output, before); }));
+  // Cleared once for the new blitter.
+  EXPECT_NE(job.output.find("\033[2J", before), std::string::npos);
+
+  before = job.output.size();
+  job.resize(24, 80);
+  ASSERT_TRUE(job.pumpUntil([&] { return showsBraille(job.output, before); }));
+  std::size_t framesEnd = job.output.size();
+
+  job.type("q");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+  EXPECT_FALSE(job.nonBlocking());
+  // No frame ever wrote a line feed (it would scroll): only the restore does,
+  // below the picture, with the cursor shown again.
+  std::size_t feed = job.output.find('\n');
+  EXPECT_GE(feed, framesEnd);
+  EXPECT_EQ(job.output.substr(job.output.rfind("\033[0m")), "\033[0m\033[24;1H\r\n\033[?25h");
+}
+
+TEST(Choice, AutoFollowsTheTerminalsAnswers) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    const char* frameMark;  // what the first frames must contain
+    bool needsKitty;
+  } cases[] = {
+      {"kitty", std::string(kKittyAnswer) + kPlainAttributes, kKittyImage, true},
+      {"sixel", kSixelAttributes, kSixelStart, false},
+      {"kitty before sixel", std::string(kKittyAnswer) + kSixelAttributes, kKittyImage, true},
+      {"cells", kPlainAttributes, kFull, false},
+  };
+  for (const Case& c : cases) {
+    if (c.needsKitty && !kittyAvailable()) {
+      continue;
+    }
+    // The answers are already waiting when the program asks, and a key typed
+    // during the wait comes after them: it must be the first frame's key.
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, typing(c.answers + "w.q"));
+    int status = job.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    std::size_t asked = job.output.find("\033[c");
+    ASSERT_NE(asked, std::string::npos) << c.name;
+    if (c.needsKitty || c.frameMark == std::string(kFull)) {
+      EXPECT_NE(job.output.find(kittyQuery), std::string::npos) << c.name;
+    }
+    if (c.frameMark == std::string(kFull)) {
+      // Three keys, three frames: black, white, black. Only the white one
+      // writes glyphs.
+      EXPECT_TRUE(showsHalfBlocks(job.output, asked)) << c.name;
+      EXPECT_EQ(job.output.find(kSixelStart, asked), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(job.count(c.frameMark), 3u) << c.name;
+    }
+    EXPECT_TRUE(sameAttributes(job.attributes(), job.saved())) << c.name;
+  }
+}
+
+TEST(Choice, AutoWithoutAnswersStartsWithCellsPromptly) {
+  auto start = std::chrono::steady_clock::now();
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, sized(24, 80));
+  ASSERT_TRUE(job.pumpUntil([&] { return showsBraille(job.output); }));
+  // The wait for answers is 200 ms; the first white frame follows at once.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  job.type("q");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
+  char pattern[] = "/tmp/asteroides-lateXXXXXX";
+  std::string folder = mkdtemp(pattern);
+  std::string keys = folder + "/keys";
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "half", "--record", keys});
+  ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output); }));
+  job.type(std::string(kSixelAttributes) + "a" + kKittyAnswer + "\033[4;768;1024t" + "d");
+  std::size_t frames = job.output.size();
+  ASSERT_TRUE(job.pumpUntil([&] { return job.output.size() > frames + 20000; }));
+  job.type("q");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream file(keys, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string recording = text.str();
+  std::string taken;
+  for (char key : recording) {
+    if (key != '.') {
+      taken += key;
+    }
+  }
+  EXPECT_EQ(taken, "adq");
+  (void)!system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(Choice, CellFramesUseTheThemeIndependentColoursUnlessNoColor) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool colour;
+  } cases[] = {{{}, true}, {{"NO_COLOR=1"}, false}};
+  for (const Case& c : cases) {
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "braille"}, withEnvironment(c.environment));
+    ASSERT_TRUE(job.pumpUntil([&] { return showsBraille(job.output); }));
+    job.type("q");
+    job.finish();
+    // Never reverse video.
+    EXPECT_EQ(job.output.find("\033[7m"), std::string::npos);
+    EXPECT_EQ(job.output.find("\033[7;38"), std::string::npos);
+    EXPECT_EQ(job.output.find("\033[38;5;231;48;5;16m") != std::string::npos, c.colour);
+    EXPECT_EQ(job.output.find("38;5") != std::string::npos, c.colour);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The command line: what --help and --version print, and the arguments that
+// are refused before the terminal is touched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/Options.h"
+#include "tests/support/PtyJob.h"
+
+namespace {
+
+struct GameRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// Runs the game with standard input from /dev/null and the two output
+// streams kept apart.
+GameRun runGame(const std::vector<std::string>& arguments) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv{const_cast<char*>(ASTEROIDES_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(ASTEROIDES_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  GameRun run;
+  run.err = readAll(err[0]);  // small: never fills its pipe while out waits
+  run.out = readAll(out[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A fresh folder for files a test writes, removed with everything in it.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/asteroides-optionsXXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~Scratch() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+TEST(Options, HelpAndVersionPrintAndExitWithoutTheTerminal) {
+  GameRun help = runGame({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usageText());
+  EXPECT_EQ(help.err, "");
+  for (const char* name : {"half", "quadrant", "sextant", "braille", "sixel", "kitty", "auto"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + name + " "), std::string::npos) << name;
+  }
+  EXPECT_EQ(runGame({"-h"}).out, help.out);
+
+  GameRun version = runGame({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "asteroides " ASTEROIDES_TEST_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(Options, BadArgumentsAreOneLineAndStatusTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* names;  // what the line must mention
+  } cases[] = {
+      {{"-x"}, "'-x'"},
+      {{"--fast"}, "'--fast'"},
+      {{"-b"}, "'-b' needs an argument"},
+      {{"--blitter"}, "'--blitter' needs an argument"},
+      {{"-b", "ascii"}, "'ascii'"},
+      {{"--blitter=Half"}, "'Half'"},
+      {{"stray"}, "'stray'"},
+      {{"-b", "half", "extra"}, "'extra'"},
+      {{"--record"}, "'--record' needs an argument"},
+      {{"--replay=/nonexistent/keys"}, "cannot read '/nonexistent/keys'"},
+      {{"--replay", "/"}, "cannot read '/'"},
+      {{"--record", "/nonexistent/keys"}, "cannot create '/nonexistent/keys'"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.arguments[0];
+    GameRun run = runGame(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    ASSERT_FALSE(run.err.empty()) << shown;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << ": " << run.err;
+    EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Options, ParsedIntoTheirSettings) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* noColor;
+    Presentation presentation;
+    bool colour;
+  } cases[] = {
+      {{}, nullptr, Presentation::classic, true},
+      {{}, "", Presentation::classic, true},
+      {{}, "1", Presentation::classic, false},
+      {{"-b", "half"}, nullptr, Presentation::half, true},
+      {{"-bquadrant"}, nullptr, Presentation::quadrant, true},
+      {{"--blitter=sextant"}, "yes", Presentation::sextant, false},
+      {{"--blitter", "braille"}, nullptr, Presentation::braille, true},
+      {{"-b", "sixel"}, nullptr, Presentation::sixel, true},
+      {{"-b", "kitty"}, nullptr, Presentation::kitty, true},
+      {{"-b", "half", "-b", "auto"}, nullptr, Presentation::automatic, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("asteroides")};
+    for (const std::string& argument : c.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(
+        parseOptions(static_cast<int>(argv.size() - 1), argv.data(), c.noColor, options, message),
+        OptionsVerdict::run)
+        << message;
+    EXPECT_EQ(options.presentation, c.presentation);
+    EXPECT_EQ(options.colour, c.colour);
+  }
+}
+
+TEST(Options, AnExistingRecordingIsNeverOverwrittenNorTheTerminalTouched) {
+  Scratch scratch;
+  std::string keys = scratch.file("keys");
+  {
+    std::ofstream file(keys);
+    file << "an earlier run";
+  }
+  PtyJob job(ASTEROIDES_BINARY, {"--record", keys});
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(contentOf(keys), "an earlier run");
+  // Only the one line: no attribute sequence, no clear.
+  EXPECT_EQ(job.output.find('\033'), std::string::npos) << job.output;
+  EXPECT_NE(job.output.find("cannot create"), std::string::npos) << job.output;
+  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+  EXPECT_FALSE(job.nonBlocking());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Recording a run and playing it back, in a real pseudo-terminal: the
+// recording holds every key a frame took however the run ended, a replay
+// shows the very same frames, and a replay that runs out hands over to the
+// keyboard.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/PtyJob.h"
+
+namespace {
+
+PtySetup typing(const std::string& keys) {
+  PtySetup setup;
+  setup.typedAhead = keys;
+  return setup;
+}
+
+const std::string kFrameStart = "\033[2K\033[0;0H";
+
+std::string contentOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/asteroides-recordXXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~Scratch() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The output from the first frame on (what came before is the terminal's echo
+// of keys typed before the program started).
+std::string frames(const std::string& output) {
+  std::size_t first = output.find(kFrameStart);
+  return first == std::string::npos ? std::string() : output.substr(first);
+}
+
+TEST(Recording, AReplayShowsTheRecordedRunFrameForFrame) {
+  Scratch scratch;
+  std::string keys = scratch.file("run.keys");
+  // Through the start-up and the title, into a flight with some steering.
+  std::string typed = "ab" + std::string(200, '.') + " " + std::string(30, '.');
+  for (int i = 0; i < 8; ++i) {
+    typed += "wwaassdd.";
+  }
+  typed += "q";
+
+  PtyJob recorded(ASTEROIDES_BINARY, {"--record", keys}, typing(typed));
+  int status = recorded.finish(120);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(contentOf(keys), typed);
+
+  PtyJob replayed(ASTEROIDES_BINARY, {"--replay", keys});
+  status = replayed.finish(120);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string expected = frames(recorded.output);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(recorded.count(kFrameStart), typed.size());
+  EXPECT_TRUE(frames(replayed.output) == expected) << "the replay's frames differ";
+}
+
+TEST(Recording, EveryKeyTakenIsKeptHoweverTheRunEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(PtyJob&)> end;
+    int signal;  // 0: ends with status 0
+  } cases[] = {
+      {"q", [](PtyJob& j) { j.type("q"); }, 0},
+      {"Ctrl-C", [](PtyJob& j) { j.type("\x03"); }, SIGINT},
+      {"SIGTERM", [](PtyJob& j) { kill(j.job(), SIGTERM); }, SIGTERM},
+      {"SIGHUP", [](PtyJob& j) { kill(j.job(), SIGHUP); }, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::string keys = scratch.file("keys");
+    PtyJob job(HOSTPROBE_BINARY, {"--record", keys}, typing("abc"));
+    ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 8; })) << c.name;
+    c.end(job);
+    int status = job.finish();
+    if (c.signal == 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+      EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+    }
+    std::string recording = contentOf(keys);
+    std::size_t taken = job.count(kFrameStart);
+    // A frame is counted once its start is written; its key was kept before.
+    ASSERT_GE(recording.size(), taken) << c.name;
+    EXPECT_LE(recording.size(), taken + 1) << c.name;
+    EXPECT_EQ(recording.substr(0, 3), "abc") << c.name;
+    std::string rest = recording.substr(3, recording.size() - 3 - (c.signal == 0 ? 1 : 0));
+    EXPECT_EQ(rest, std::string(rest.size(), '.')) << c.name;
+    if (c.signal == 0) {
+      EXPECT_EQ(recording.back(), 'q') << c.name;
+    }
+  }
+}
+
+TEST(Recording, AReplayDropsTypedKeysAndHandsOverWhenItRunsOut) {
+  Scratch scratch;
+  std::string keys = scratch.file("replay.keys");
+  std::string taken = scratch.file("taken.keys");
+  writeFile(keys, "abc.d");  // no q: the keyboard takes over after it
+  PtyJob job(HOSTPROBE_BINARY, {"--replay", keys, "--record", taken}, typing("xyz"));
+  ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 10; }));
+  job.type("e");
+  ASSERT_TRUE(job.pumpUntil([&] { return contentOf(taken).find('e') != std::string::npos; }));
+  job.type("q");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string recording = contentOf(taken);
+  // The replay, then frames without keys, the key typed after it, and the q.
+  ASSERT_GE(recording.size(), 12u) << recording;
+  EXPECT_EQ(recording.substr(0, 5), "abc.d");
+  std::size_t e = recording.find('e');
+  ASSERT_NE(e, std::string::npos);
+  EXPECT_EQ(recording.substr(5, e - 5), std::string(e - 5, '.'));
+  EXPECT_EQ(recording.substr(e), "e" + std::string(recording.size() - e - 2, '.') + "q");
+}
+
+TEST(Recording, QTypedDuringAReplayQuits) {
+  Scratch scratch;
+  std::string keys = scratch.file("long.keys");
+  writeFile(keys, std::string(100000, '.'));
+  PtyJob job(HOSTPROBE_BINARY, {"--replay", keys});
+  ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 3; }));
+  job.type("aq");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+}
+
+}  // namespace
