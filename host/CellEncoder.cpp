@@ -178,24 +178,101 @@ char* putGlyphs(char* p, const Glyph* glyphs, const uint8_t* cells, unsigned cou
   return p;
 }
 
-// The patterns of one line of cells: `rowBytes` per pixel row of the cell,
+// The patterns of one line of cells from the `H` pixel rows of the line,
 // already cut to the picture.
-void cellPatterns(CellShape shape,
-                  const uint8_t (*rowBytes)[16],
-                  unsigned byteColumns,
-                  uint8_t* cells) {
-  const uint64_t* spread = shape.width == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
-  const unsigned perByte = 8 / shape.width;
+template <unsigned W, unsigned H>
+void cellPatterns(const uint8_t* const* rows, unsigned byteColumns, uint8_t* cells) {
+  const uint64_t* spread = W == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
   for (unsigned b = 0; b < byteColumns; ++b) {
     uint64_t lanes = 0;
-    for (unsigned y = 0; y < shape.height; ++y) {
-      lanes |= spread[rowBytes[y][b]] << (y * shape.width);
+    for (unsigned y = 0; y < H; ++y) {
+      lanes |= spread[rows[y][b]] << (y * W);
     }
     if constexpr (std::endian::native == std::endian::big) {
       lanes = __builtin_bswap64(lanes);
     }
-    std::memcpy(cells + b * perByte, &lanes, 8);
+    std::memcpy(cells + b * (8 / W), &lanes, 8);
   }
+}
+
+using PatternsFunction = void (*)(const uint8_t* const*, unsigned, uint8_t*);
+constexpr PatternsFunction kPatterns[4] = {cellPatterns<1, 2>, cellPatterns<2, 2>,
+                                           cellPatterns<2, 3>, cellPatterns<2, 4>};
+
+// The first column from `from` (up to `to`) where the two lines differ,
+// eight cells at a time.
+unsigned nextChange(const uint8_t* a, const uint8_t* b, unsigned from, unsigned to) {
+  for (; from + 8 <= to; from += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + from, 8);
+    std::memcpy(&y, b + from, 8);
+    if (x != y) {
+      unsigned bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                : std::countl_zero(x ^ y);
+      return from + bit / 8;
+    }
+  }
+  while (from < to && a[from] == b[from]) {
+    ++from;
+  }
+  return from;
+}
+
+// Four pixel columns of a two-row cell line at once: the glyphs of a top and
+// a bottom nibble (leftmost pixel in the nibble's high bit), four half-block
+// cells or two quadrants, copied as 12 bytes.
+struct NibbleRun {
+  char bytes[12];
+  uint8_t length;
+};
+
+template <unsigned W, char32_t (*code)(unsigned)>
+constexpr std::array<NibbleRun, 256> nibbleRuns() {
+  std::array<NibbleRun, 256> table{};
+  for (unsigned index = 0; index < 256; ++index) {
+    const unsigned rows[2] = {index >> 4, index & 15};
+    NibbleRun& run = table[index];
+    for (unsigned cell = 0; cell < 4 / W; ++cell) {
+      unsigned pattern = 0;
+      for (unsigned y = 0; y < 2; ++y) {
+        for (unsigned x = 0; x < W; ++x) {
+          pattern |= (rows[y] >> (3 - cell * W - x) & 1u) << (y * W + x);
+        }
+      }
+      Glyph g = utf8(code(pattern));
+      for (unsigned i = 0; i < g.length; ++i) {
+        run.bytes[run.length++] = g.bytes[i];
+      }
+    }
+  }
+  return table;
+}
+
+constexpr std::array<NibbleRun, 256> kHalfRuns = nibbleRuns<1, halfCode>();
+constexpr std::array<NibbleRun, 256> kQuadrantRuns = nibbleRuns<2, quadrantCode>();
+
+char* putRun(char* p, const NibbleRun& run) {
+  std::memcpy(p, run.bytes, sizeof run.bytes);
+  return p + run.length;
+}
+
+// The first `columns` cells of a line of a two-row blitter, from its rows:
+// whole nibbles through the runs, the rest cell by cell.
+char* putRuns(char* p,
+              const NibbleRun* runs,
+              unsigned cellsPerNibble,
+              const uint8_t* const* rows,
+              const Glyph* glyphs,
+              const uint8_t* cells,
+              unsigned columns) {
+  const unsigned nibbles = columns / cellsPerNibble;
+  for (unsigned n = 0; n < nibbles; ++n) {
+    unsigned shift = n % 2 == 0 ? 4 : 0;
+    unsigned top = rows[0][n / 2] >> shift & 15, bottom = rows[1][n / 2] >> shift & 15;
+    p = putRun(p, runs[top << 4 | bottom]);
+  }
+  const unsigned done = nibbles * cellsPerNibble;
+  return putGlyphs(p, glyphs, cells + done, columns - done);
 }
 
 }  // namespace
@@ -203,9 +280,9 @@ void cellPatterns(CellShape shape,
 std::size_t cellFrameCapacity() {
   // Colours, clear, a move to each line, every cell in its longest glyph
   // (half blocks: 3 bytes for each of 128 x 48 cells is the most), and room
-  // for the last glyph's 4-byte copy.
+  // for the last copy's padding.
   return (sizeof kColours - 1) + (sizeof kClear - 1) + kMaxLines * 10 +
-         kMaxColumns * kMaxLines * 3 + 8;
+         kMaxColumns * kMaxLines * 3 + 16;
 }
 
 std::size_t encodeCells(CellScreen& screen,
@@ -225,7 +302,12 @@ std::size_t encodeCells(CellScreen& screen,
   const unsigned byteColumns = (width + 7) / 8;
   const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
   const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
-  const Glyph* glyphs = kGlyphs[static_cast<unsigned>(screen.blitter)].data();
+  const unsigned blitter = static_cast<unsigned>(screen.blitter);
+  const Glyph* glyphs = kGlyphs[blitter].data();
+  const PatternsFunction patterns = kPatterns[blitter];
+  const NibbleRun* runs = screen.blitter == CellBlitter::half       ? kHalfRuns.data()
+                          : screen.blitter == CellBlitter::quadrant ? kQuadrantRuns.data()
+                                                                    : nullptr;
   const bool redraw = !screen.valid;
 
   char* p = out;
@@ -237,32 +319,53 @@ std::size_t encodeCells(CellScreen& screen,
     p = put(p, kClear, sizeof kClear - 1);
   }
 
-  uint8_t cellRows[4][16];
-  uint8_t cells[kMaxColumns + 8];
+  // `shown` keeps the picture's pixel rows as shown, 16 bytes a row, cut to
+  // the picture: a line of cells whose rows are unchanged is passed over
+  // without working out its cells.
+  // Whole bytes inside the framebuffer are read where they are; the rest
+  // (past its end, past the picture's edges) through a cut copy.
+  const bool wholeBytes = width % 8 == 0 && pixels != nullptr;
+  uint8_t cutRows[4][16];
+  const uint8_t* newRows[4];
+  const uint8_t* oldRows[4];
+  uint8_t cells[kMaxColumns + 8], shownCells[kMaxColumns + 8];
   for (unsigned line = 0; line < drawLines; ++line) {
+    bool same = !redraw;
     for (unsigned y = 0; y < shape.height; ++y) {
       uint32_t py = line * shape.height + y;
       std::size_t base = static_cast<std::size_t>(py) * rowBytes;
-      for (unsigned b = 0; b < byteColumns; ++b) {
-        bool inside = pixels != nullptr && py < height && base + b < end;
-        cellRows[y][b] = inside ? pixels[base + b] : 0;
+      if (wholeBytes && py < height && base + byteColumns <= end) {
+        newRows[y] = pixels + base;
+      } else {
+        for (unsigned b = 0; b < byteColumns; ++b) {
+          bool inside = pixels != nullptr && py < height && base + b < end;
+          cutRows[y][b] = inside ? pixels[base + b] : 0;
+        }
+        cutRows[y][byteColumns - 1] &= lastMask;
+        newRows[y] = cutRows[y];
       }
-      cellRows[y][byteColumns - 1] &= lastMask;
+      oldRows[y] = screen.shown + py * 16;
+      same = same && std::memcmp(newRows[y], oldRows[y], byteColumns) == 0;
     }
-    cellPatterns(shape, cellRows, byteColumns, cells);
-    uint8_t* shown = screen.shown + line * kMaxColumns;
+    if (same) {
+      continue;
+    }
+    patterns(newRows, byteColumns, cells);
 
     if (redraw) {
       if (line > 0) {
         p = moveTo(p, line, 0);
       }
-      p = putGlyphs(p, glyphs, cells, drawColumns);
-    } else if (std::memcmp(cells, shown, drawColumns) != 0) {
+      if (runs != nullptr) {
+        p = putRuns(p, runs, 4 / shape.width, newRows, glyphs, cells, drawColumns);
+      } else {
+        p = putGlyphs(p, glyphs, cells, drawColumns);
+      }
+    } else {
+      patterns(oldRows, byteColumns, shownCells);
       unsigned cursor = ~0u;  // the column the cursor is at, if on this line
-      for (unsigned column = 0; column < drawColumns; ++column) {
-        if (cells[column] == shown[column]) {
-          continue;
-        }
+      for (unsigned column = nextChange(cells, shownCells, 0, drawColumns); column < drawColumns;
+           column = nextChange(cells, shownCells, column + 1, drawColumns)) {
         if (cursor != column) {
           // Rewriting a short gap of unchanged cells is cheaper than a move.
           unsigned move = moveCost(line, column), gap = 0;
@@ -281,7 +384,9 @@ std::size_t encodeCells(CellScreen& screen,
         cursor = column + 1;
       }
     }
-    std::memcpy(shown, cells, columns);
+    for (unsigned y = 0; y < shape.height; ++y) {
+      std::memcpy(screen.shown + (line * shape.height + y) * 16, newRows[y], byteColumns);
+    }
   }
   screen.valid = true;
   if (p == start) {
@@ -289,40 +394,6 @@ std::size_t encodeCells(CellScreen& screen,
   }
   return static_cast<std::size_t>(p - out);
 }
-
-namespace {
-
-// Four columns of the default frame at once: the glyphs of a top and a bottom
-// nibble (leftmost pixel in the nibble's high bit), copied as 12 bytes.
-struct HalfRun {
-  char bytes[12];
-  uint8_t length;
-};
-
-constexpr std::array<HalfRun, 256> halfRuns() {
-  std::array<HalfRun, 256> table{};
-  for (unsigned index = 0; index < 256; ++index) {
-    unsigned top = index >> 4, bottom = index & 15;
-    HalfRun& run = table[index];
-    for (unsigned k = 0; k < 4; ++k) {
-      unsigned pattern = (top >> (3 - k) & 1u) | (bottom >> (3 - k) & 1u) << 1;
-      Glyph g = utf8(halfCode(pattern));
-      for (unsigned i = 0; i < g.length; ++i) {
-        run.bytes[run.length++] = g.bytes[i];
-      }
-    }
-  }
-  return table;
-}
-
-constexpr std::array<HalfRun, 256> kHalfRuns = halfRuns();
-
-char* putRun(char* p, const HalfRun& run) {
-  std::memcpy(p, run.bytes, sizeof run.bytes);
-  return p + run.length;
-}
-
-}  // namespace
 
 std::size_t encodeFrame(const uint8_t* pixels,
                         uint8_t rows,

@@ -43,8 +43,9 @@ struct CellScreen {
       true;  // lit pixels white (256-colour 231) on black (16); false: the theme's own colours
   bool valid =
       false;  // false: the next frame clears the screen and draws every cell; then set true
-  // Each cell's pixels, cell (column, line) at line * 128 + column. Pixel
-  // (x, y) of the cell is bit y * width + x: row-major from the top left.
+  // The pixels that the cells show: the picture's rows, row y at y * 16, bit 7
+  // leftmost, cut to the picture (rows of the lines beyond the window are
+  // left as they were).
   uint8_t shown[48 * 128];
 };
 
