@@ -170,7 +170,7 @@ class RealTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RealTerminal, ShowsTheProbePictureLitWhiteOnBlack) {
   std::vector<std::string> missing =
-      missingPrograms({"Xvfb", "xterm", "xwd", "xwdtopnm", "xwininfo", "fc-list"});
+      missingPrograms({"Xvfb", "xterm", "xwd", "xwdtopnm", "xwininfo"});
   if (!missing.empty()) {
     std::string names;
     for (const std::string& m : missing) {
@@ -178,10 +178,6 @@ TEST_P(RealTerminal, ShowsTheProbePictureLitWhiteOnBlack) {
     }
     GTEST_SKIP() << "needs xterm under Xvfb; missing:" << names
                  << " (apt-get install xterm xvfb x11-apps x11-utils netpbm fonts-dejavu-core)";
-  }
-  std::string fonts;
-  if (!runProgram({"fc-list", "DejaVu Sans Mono"}, fonts) || fonts.empty()) {
-    GTEST_SKIP() << "needs the font DejaVu Sans Mono (fonts-dejavu-core)";
   }
 
   const Case& c = GetParam();
