@@ -66,7 +66,7 @@ TEST(Terminal, SignalsThatEndTheProgramRestoreTheTerminalFirst) {
   for (const Case& c : cases) {
     PtyJob job(HOSTPROBE_BINARY);
     ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 2; })) << c.name;
-    ASSERT_TRUE(job.raw());
+    ASSERT_TRUE(job.raw()) << c.name;
     c.send(job);
     int status = job.finish();
     ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " status " << status;
