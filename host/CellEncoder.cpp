@@ -9,7 +9,8 @@
 
 namespace {
 
-// One glyph's UTF-8 bytes, padded so that it is always copied as 4.
+// One glyph's UTF-8 bytes, padded so that it is always copied as 4 (the
+// frame's capacity leaves room for the padding after the last).
 struct Glyph {
   char bytes[7];
   uint8_t length;
@@ -169,59 +170,126 @@ unsigned moveCost(unsigned line, unsigned column) {
   return 3 + digits(line + 1) + (column > 0 ? 1 + digits(column + 1) : 0);
 }
 
-char* putGlyphs(char* p, const Glyph* glyphs, const uint8_t* cells, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    const Glyph& g = glyphs[cells[i]];
-    std::memcpy(p, g.bytes, 4);
-    p += g.length;
+char* putGlyph(char* p, const Glyph& g) {
+  std::memcpy(p, g.bytes, 4);
+  return p + g.length;
+}
+
+// `count` (up to 8) blank cells, copied as 8 spaces.
+char* putBlanks(char* p, unsigned count) {
+  std::memcpy(p, "        ", 8);
+  return p + count;
+}
+
+// The cells of byte column `b` of a line from its `H` pixel rows: cell k of
+// the byte in bits 8k..8k+7.
+template <unsigned W, unsigned H>
+uint64_t lanesOf(const uint8_t* const* rows, unsigned b) {
+  const uint64_t* spread = W == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
+  uint64_t lanes = 0;
+  for (unsigned y = 0; y < H; ++y) {
+    lanes |= spread[rows[y][b]] << (y * W);
+  }
+  return lanes;
+}
+
+template <unsigned W, unsigned H>
+unsigned cellAt(const uint8_t* const* rows, unsigned column) {
+  return lanesOf<W, H>(rows, column / (8 / W)) >> (8 * (column % (8 / W))) & 0xFF;
+}
+
+// The first `columns` cells of a line, glyph by glyph.
+template <unsigned W, unsigned H>
+char* putLine(char* p, const Glyph* glyphs, const uint8_t* const* lineRows, unsigned columns) {
+  constexpr unsigned perByte = 8 / W;
+  const uint8_t* rows[H];  // locals, so that the glyph stores cannot be taken to change them
+  std::copy_n(lineRows, H, rows);
+  unsigned b = 0;
+  for (; (b + 1) * perByte <= columns; ++b) {
+    uint64_t lanes = lanesOf<W, H>(rows, b);
+    if (lanes == 0) {  // the common black: spaces, all at once
+      p = putBlanks(p, perByte);
+      continue;
+    }
+    for (unsigned k = 0; k < perByte; ++k) {
+      p = putGlyph(p, glyphs[lanes >> (8 * k) & 0xFF]);
+    }
+  }
+  for (unsigned column = b * perByte; column < columns; ++column) {
+    p = putGlyph(p, glyphs[cellAt<W, H>(rows, column)]);
   }
   return p;
 }
 
-// The patterns of one line of cells from the `H` pixel rows of the line,
-// already cut to the picture.
+// The cells of a line that differ between the rows shown (`old`) and the new
+// ones, each reached by a cursor move or, where cheaper, by rewriting the
+// unchanged cells since the last one written.
 template <unsigned W, unsigned H>
-void cellPatterns(const uint8_t* const* rows, unsigned byteColumns, uint8_t* cells) {
-  const uint64_t* spread = W == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
-  for (unsigned b = 0; b < byteColumns; ++b) {
-    uint64_t lanes = 0;
+char* putChanges(char* p,
+                 const Glyph* glyphs,
+                 const uint8_t* const* newRows,
+                 const uint8_t* const* oldRows,
+                 unsigned columns,
+                 unsigned line) {
+  constexpr unsigned perByte = 8 / W;
+  const uint8_t *rows[H],
+      *old[H];  // locals, so that the glyph stores cannot be taken to change them
+  std::copy_n(newRows, H, rows);
+  std::copy_n(oldRows, H, old);
+  unsigned cursor = ~0u;  // the column the cursor is at, if on this line
+  for (unsigned b = 0; b * perByte < columns; ++b) {
+    unsigned differ = 0;
     for (unsigned y = 0; y < H; ++y) {
-      lanes |= spread[rows[y][b]] << (y * W);
+      differ |= rows[y][b] ^ old[y][b];
     }
-    if constexpr (std::endian::native == std::endian::big) {
-      lanes = __builtin_bswap64(lanes);
+    if (differ == 0) {
+      continue;
     }
-    std::memcpy(cells + b * (8 / W), &lanes, 8);
+    const uint64_t lanes = lanesOf<W, H>(rows, b);
+    for (uint64_t changed = lanes ^ lanesOf<W, H>(old, b); changed != 0;) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(changed)) / 8;
+      const unsigned column = b * perByte + k;
+      if (column >= columns) {
+        break;
+      }
+      changed &= ~(uint64_t{0xFF} << (8 * k));
+      if (cursor != column) {
+        unsigned move = moveCost(line, column), gap = 0;
+        if (cursor < column) {
+          for (unsigned c = cursor; c < column && gap <= move; ++c) {
+            gap += glyphs[cellAt<W, H>(rows, c)].length;
+          }
+        }
+        if (cursor < column && gap <= move) {
+          for (unsigned c = cursor; c < column; ++c) {
+            p = putGlyph(p, glyphs[cellAt<W, H>(rows, c)]);
+          }
+        } else {
+          p = moveTo(p, line, column);
+        }
+      }
+      p = putGlyph(p, glyphs[lanes >> (8 * k) & 0xFF]);
+      cursor = column + 1;
+    }
   }
+  return p;
 }
 
-using PatternsFunction = void (*)(const uint8_t* const*, unsigned, uint8_t*);
-constexpr PatternsFunction kPatterns[4] = {cellPatterns<1, 2>, cellPatterns<2, 2>,
-                                           cellPatterns<2, 3>, cellPatterns<2, 4>};
-
-// The first column from `from` (up to `to`) where the two lines differ,
-// eight cells at a time.
-unsigned nextChange(const uint8_t* a, const uint8_t* b, unsigned from, unsigned to) {
-  for (; from + 8 <= to; from += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + from, 8);
-    std::memcpy(&y, b + from, 8);
-    if (x != y) {
-      unsigned bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
-                                                                : std::countl_zero(x ^ y);
-      return from + bit / 8;
-    }
-  }
-  while (from < to && a[from] == b[from]) {
-    ++from;
-  }
-  return from;
-}
+using LineFunction = char* (*)(char*, const Glyph*, const uint8_t* const*, unsigned);
+using ChangesFunction = char* (*)(char*,
+                                  const Glyph*,
+                                  const uint8_t* const*,
+                                  const uint8_t* const*,
+                                  unsigned,
+                                  unsigned);
+constexpr LineFunction kLines[4] = {putLine<1, 2>, putLine<2, 2>, putLine<2, 3>, putLine<2, 4>};
+constexpr ChangesFunction kChanges[4] = {putChanges<1, 2>, putChanges<2, 2>, putChanges<2, 3>,
+                                         putChanges<2, 4>};
 
 // Four pixel columns of a two-row cell line at once: the glyphs of a top and
 // a bottom nibble (leftmost pixel in the nibble's high bit), four half-block
 // cells or two quadrants, copied as 12 bytes.
-struct NibbleRun {
+struct alignas(16) NibbleRun {
   char bytes[12];
   uint8_t length;
 };
@@ -256,23 +324,50 @@ char* putRun(char* p, const NibbleRun& run) {
   return p + run.length;
 }
 
-// The first `columns` cells of a line of a two-row blitter, from its rows:
-// whole nibbles through the runs, the rest cell by cell.
-char* putRuns(char* p,
-              const NibbleRun* runs,
-              unsigned cellsPerNibble,
-              const uint8_t* const* rows,
-              const Glyph* glyphs,
-              const uint8_t* cells,
-              unsigned columns) {
-  const unsigned nibbles = columns / cellsPerNibble;
-  for (unsigned n = 0; n < nibbles; ++n) {
-    unsigned shift = n % 2 == 0 ? 4 : 0;
-    unsigned top = rows[0][n / 2] >> shift & 15, bottom = rows[1][n / 2] >> shift & 15;
-    p = putRun(p, runs[top << 4 | bottom]);
+// The first `columns` cells of a line of a two-row blitter: whole bytes
+// through the runs, the rest glyph by glyph.
+template <unsigned W>
+char* putRuns(char* p, const Glyph* glyphs, const uint8_t* const* rows, unsigned columns) {
+  const NibbleRun* runs = W == 1 ? kHalfRuns.data() : kQuadrantRuns.data();
+  constexpr unsigned perByte = 8 / W;
+  // Locals, so that the glyph stores cannot be taken to change them.
+  const uint8_t* const topRow = rows[0];
+  const uint8_t* const bottomRow = rows[1];
+  unsigned b = 0;
+  for (; (b + 1) * perByte <= columns; ++b) {
+    unsigned top = topRow[b], bottom = bottomRow[b];
+    if ((top | bottom) == 0) {
+      p = putBlanks(p, perByte);
+      continue;
+    }
+    p = putRun(p, runs[(top & 0xF0) | bottom >> 4]);
+    p = putRun(p, runs[(top & 0x0F) << 4 | (bottom & 0x0F)]);
   }
-  const unsigned done = nibbles * cellsPerNibble;
-  return putGlyphs(p, glyphs, cells + done, columns - done);
+  for (unsigned column = b * perByte; column < columns; ++column) {
+    p = putGlyph(p, glyphs[cellAt<W, 2>(rows, column)]);
+  }
+  return p;
+}
+
+constexpr LineFunction kFullLines[4] = {putRuns<1>, putRuns<2>, putLine<2, 3>, putLine<2, 4>};
+
+// Whether the first `count` bytes of two rows differ, eight at a time.
+bool rowsDiffer(const uint8_t* a, const uint8_t* b, unsigned count) {
+  unsigned i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      return true;
+    }
+  }
+  for (; i < count; ++i) {
+    if (a[i] != b[i]) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -304,10 +399,6 @@ std::size_t encodeCells(CellScreen& screen,
   const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
   const unsigned blitter = static_cast<unsigned>(screen.blitter);
   const Glyph* glyphs = kGlyphs[blitter].data();
-  const PatternsFunction patterns = kPatterns[blitter];
-  const NibbleRun* runs = screen.blitter == CellBlitter::half       ? kHalfRuns.data()
-                          : screen.blitter == CellBlitter::quadrant ? kQuadrantRuns.data()
-                                                                    : nullptr;
   const bool redraw = !screen.valid;
 
   char* p = out;
@@ -321,16 +412,15 @@ std::size_t encodeCells(CellScreen& screen,
 
   // `shown` keeps the picture's pixel rows as shown, 16 bytes a row, cut to
   // the picture: a line of cells whose rows are unchanged is passed over
-  // without working out its cells.
-  // Whole bytes inside the framebuffer are read where they are; the rest
-  // (past its end, past the picture's edges) through a cut copy.
+  // without working out its cells. Whole bytes inside the framebuffer are
+  // read where they are; the rest (past its end, past the picture's edges)
+  // through a cut copy.
   const bool wholeBytes = width % 8 == 0 && pixels != nullptr;
   uint8_t cutRows[4][16];
   const uint8_t* newRows[4];
   const uint8_t* oldRows[4];
-  uint8_t cells[kMaxColumns + 8], shownCells[kMaxColumns + 8];
   for (unsigned line = 0; line < drawLines; ++line) {
-    bool same = !redraw;
+    bool differ = redraw;
     for (unsigned y = 0; y < shape.height; ++y) {
       uint32_t py = line * shape.height + y;
       std::size_t base = static_cast<std::size_t>(py) * rowBytes;
@@ -345,44 +435,18 @@ std::size_t encodeCells(CellScreen& screen,
         newRows[y] = cutRows[y];
       }
       oldRows[y] = screen.shown + py * 16;
-      same = same && std::memcmp(newRows[y], oldRows[y], byteColumns) == 0;
+      differ = differ || rowsDiffer(newRows[y], oldRows[y], byteColumns);
     }
-    if (same) {
+    if (!differ) {
       continue;
     }
-    patterns(newRows, byteColumns, cells);
-
     if (redraw) {
       if (line > 0) {
         p = moveTo(p, line, 0);
       }
-      if (runs != nullptr) {
-        p = putRuns(p, runs, 4 / shape.width, newRows, glyphs, cells, drawColumns);
-      } else {
-        p = putGlyphs(p, glyphs, cells, drawColumns);
-      }
+      p = kFullLines[blitter](p, glyphs, newRows, drawColumns);
     } else {
-      patterns(oldRows, byteColumns, shownCells);
-      unsigned cursor = ~0u;  // the column the cursor is at, if on this line
-      for (unsigned column = nextChange(cells, shownCells, 0, drawColumns); column < drawColumns;
-           column = nextChange(cells, shownCells, column + 1, drawColumns)) {
-        if (cursor != column) {
-          // Rewriting a short gap of unchanged cells is cheaper than a move.
-          unsigned move = moveCost(line, column), gap = 0;
-          if (cursor < column) {
-            for (unsigned c = cursor; c < column && gap <= move; ++c) {
-              gap += glyphs[cells[c]].length;
-            }
-          }
-          if (cursor < column && gap <= move) {
-            p = putGlyphs(p, glyphs, cells + cursor, column - cursor);
-          } else {
-            p = moveTo(p, line, column);
-          }
-        }
-        p = putGlyphs(p, glyphs, cells + column, 1);
-        cursor = column + 1;
-      }
+      p = kChanges[blitter](p, glyphs, newRows, oldRows, drawColumns, line);
     }
     for (unsigned y = 0; y < shape.height; ++y) {
       std::memcpy(screen.shown + (line * shape.height + y) * 16, newRows[y], byteColumns);
