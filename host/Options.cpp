@@ -47,7 +47,7 @@ constexpr char kUsage[] =
     "      --version       show the version and exit\n"
     "\n"
     "Keys: space starts the level, w a s d steer (up, left, down, right), q quits,\n"
-    "Ctrl-L redraws the screen. NO_COLOR set and not empty turns the colours off.\n";
+    "Ctrl-L redraws the screen (with -b). NO_COLOR set and not empty turns the colours off.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
