@@ -113,24 +113,25 @@ std::size_t encodeSixel(const uint8_t* pixels,
   p = putNumber(p, scaledHeight);
   p = put(p, kSixelColours);
 
-  // The six image rows of a band from y0, as bits (top row lowest) of white
-  // pixels in framebuffer column x; `valid` has the rows inside the image.
-  auto whiteBits = [&](uint32_t x, uint64_t y0, unsigned valid) {
-    unsigned bits = 0;
-    for (unsigned i = 0; i < 6; ++i) {
-      if ((valid >> i & 1u) != 0 && source.at(x, static_cast<uint32_t>((y0 + i) / scale)) != 0) {
-        bits |= 1u << i;
-      }
-    }
-    return bits;
-  };
-
   int colour = -1;  // the selected colour register; none yet
   for (uint64_t y0 = 0; y0 < scaledHeight; y0 += 6) {
     if (y0 != 0) {
       *p++ = '-';
     }
     const unsigned valid = scaledHeight - y0 >= 6 ? 0x3Fu : (1u << (scaledHeight - y0)) - 1;
+    // The framebuffer row behind each of the band's six image rows.
+    uint32_t sourceRow[6] = {};
+    for (unsigned i = 0; i < 6; ++i) {
+      sourceRow[i] = static_cast<uint32_t>((y0 + i) / scale);
+    }
+    // The band's white pixels in framebuffer column x, as bits (top row lowest).
+    auto whiteBits = [&](uint32_t x) {
+      unsigned bits = 0;
+      for (unsigned i = 0; i < 6; ++i) {
+        bits |= source.at(x, sourceRow[i]) << i;
+      }
+      return bits & valid;
+    };
     // Starting with the colour still selected from the band above saves its
     // selection; a colour with nothing in the band is left out.
     const int first = colour == 1 ? 1 : 0;
@@ -149,7 +150,7 @@ std::size_t encodeSixel(const uint8_t* pixels,
       uint64_t runLength = 0;  // in framebuffer columns
       bool any = false;
       for (uint32_t x = 0; x < width; ++x) {
-        unsigned white = whiteBits(x, y0, valid);
+        unsigned white = whiteBits(x);
         unsigned bits = c == 1 ? white : ~white & valid;
         if (runLength != 0 && bits != runBits) {
           p = putRun(p, static_cast<char>('?' + runBits), runLength * scale);
@@ -293,7 +294,8 @@ bool writePng(const std::vector<unsigned char>& packed,
   // Filters only pay on bytes that are many pixels deep; one-bit rows do
   // best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 9);
+  // Level 9 saves a few bytes a frame at four times the time.
+  png_set_compression_level(png, 6);
   png_write_info(png, info);
   const std::size_t stride = (width + 7) / 8;
   for (uint32_t y = 0; y < height; ++y) {
@@ -335,8 +337,8 @@ void encodeKitty(KittyFormat format,
                  uint8_t rowBytes,
                  uint32_t width,
                  uint32_t height,
-                 uint16_t columns,
-                 uint16_t lines,
+                 [[maybe_unused]] uint16_t columns,
+                 [[maybe_unused]] uint16_t lines,
                  std::string& out) {
   out.clear();
   const Source source{pixels, static_cast<std::size_t>(rows) * rowBytes, rowBytes};
@@ -375,7 +377,7 @@ void encodeKitty(KittyFormat format,
       fill(rgb, true);
       uLongf size = compressBound(static_cast<uLong>(rgb.size()));
       std::vector<unsigned char> compressed(size);
-      if (compress2(compressed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), 9) !=
+      if (compress2(compressed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), 6) !=
           Z_OK) {
         return;
       }

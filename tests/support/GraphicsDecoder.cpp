@@ -244,7 +244,7 @@ bool decodeKitty(const std::string& frame, KittyImage& out, std::string& error) 
   if (!base64(payload, bytes)) {
     return fail(error, "bad base64");
   }
-  Raster& r = out.raster;
+  [[maybe_unused]] Raster& r = out.raster;
   const std::string format = out.keys["f"];
   if (format == "100") {
 #ifdef ASTEROIDES_HAVE_PNG
