@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 128, kHeight = 96, kRowBytes = 16;
+constexpr int kHeight = 96, kRowBytes = 16;
 constexpr std::size_t kFrameBytes = kRowBytes * kHeight;
 constexpr uint32_t kMicrosPerCenti = 10000;
 constexpr uint32_t kShortestCentis = 2;
@@ -130,6 +130,8 @@ std::vector<ShownFrame> movieTimeline(const std::vector<uint32_t>& sleepMicros) 
 #if ASTEROIDES_GIF
 
 namespace {
+
+constexpr int kWidth = 128;
 
 bool samePicture(const MovieFrame& a, const MovieFrame& b) {
   return a.pixels == b.pixels;

@@ -5,6 +5,8 @@
 //   asteroides-render picture <picture> <out.png> [scale]
 //   asteroides-render text <font> <out.png> <scale> <line>...   on a 128 x 96 screen
 //   asteroides-render movie <keyfile> <out.gif> [scale]   the game played on the keys
+//
+// The README's docs/run.gif: asteroides-render movie docs/run.keys docs/run.gif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

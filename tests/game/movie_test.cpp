@@ -2,6 +2,9 @@
 // in whole hundredths, and the GIF decoded back to the run's pictures.
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/game/GameTest.h"
 #include "tools/Movie.h"
 
@@ -79,6 +82,21 @@ TEST(MoviePlay, RunsTheGameOnTheKeysUntilQOrTheirEnd) {
       ASSERT_EQ(movie[i].sleepMicros, want[i].sleepMicros) << "frame " << i;
     }
   }
+}
+
+// The README's run: the key file still plays a start, crashes and a won
+// level with the game as it is, and ends at its q.
+TEST(MoviePlay, TheReadmeRunCrashesAndWinsALevel) {
+  std::ifstream in(ASTEROIDES_SOURCE_DIR "/docs/run.keys", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<MovieFrame> movie = playKeys(keys);
+  ASSERT_EQ(movie.size(), keys.find('q') + 1);
+  EXPECT_EQ(movie.back().sleepMicros, 0u);
+  EXPECT_EQ(level, 1);  // won level 0, back on the title
+  EXPECT_EQ(gameState, 0);
+  EXPECT_GT(energy, 0);
+  EXPECT_LT(energy, 10);  // set to 10 at the start, less a unit per crash
 }
 
 #if ASTEROIDES_GIF
