@@ -232,8 +232,9 @@ char* putChanges(char* p,
                  unsigned columns,
                  unsigned line) {
   constexpr unsigned perByte = 8 / W;
-  const uint8_t *rows[H],
-      *old[H];  // locals, so that the glyph stores cannot be taken to change them
+  // Locals, so that the glyph stores cannot be taken to change them.
+  const uint8_t* rows[H];
+  const uint8_t* old[H];
   std::copy_n(newRows, H, rows);
   std::copy_n(oldRows, H, old);
   unsigned cursor = ~0u;  // the column the cursor is at, if on this line
@@ -282,7 +283,6 @@ using ChangesFunction = char* (*)(char*,
                                   const uint8_t* const*,
                                   unsigned,
                                   unsigned);
-constexpr LineFunction kLines[4] = {putLine<1, 2>, putLine<2, 2>, putLine<2, 3>, putLine<2, 4>};
 constexpr ChangesFunction kChanges[4] = {putChanges<1, 2>, putChanges<2, 2>, putChanges<2, 3>,
                                          putChanges<2, 4>};
 

@@ -14,8 +14,6 @@ namespace {
 
 constexpr CellBlitter kBlitters[] = {CellBlitter::half, CellBlitter::quadrant, CellBlitter::sextant,
                                      CellBlitter::braille};
-constexpr char kColours[] = "\033[38;5;231;48;5;16m";
-constexpr char kClear[] = "\033[H\033[2J";
 
 const char* nameOf(CellBlitter blitter) {
   const char* names[] = {"half", "quadrant", "sextant", "braille"};
@@ -242,6 +240,27 @@ TEST(CellFrames, AWindowOfThePicturesSizeNeverWraps) {
   }
 }
 
+// A picture that is not a whole number of cells: the last cells are filled
+// out with black.
+TEST(CellFrames, PartCellsAtThePicturesEdgesAreFilledWithBlack) {
+  for (CellBlitter blitter : kBlitters) {
+    CellScreen screen = screenFor(blitter);
+    CellDecoder terminal(blitter, screen.windowColumns, screen.windowLines);
+    Pixels white(1536, 0xFF);
+    std::vector<char> out(cellFrameCapacity());
+    terminal.feed(
+        std::string(out.data(), encodeCells(screen, white.data(), 96, 16, 125, 93, out.data())));
+    Pixels want(1536, 0);
+    for (unsigned y = 0; y < 93; ++y) {
+      for (unsigned x = 0; x < 125; ++x) {
+        setPixel(want, x, y);
+      }
+    }
+    EXPECT_EQ(terminal.pixels(96, 16), want) << nameOf(blitter);
+    EXPECT_EQ(terminal.errors, std::vector<std::string>{}) << nameOf(blitter);
+  }
+}
+
 // Bytes beyond the framebuffer and a missing framebuffer read as black, as
 // for the half blocks; the stride carries a wide picture into the next row.
 TEST(CellFrames, BeyondTheFramebufferIsBlack) {
@@ -288,7 +307,8 @@ TEST(EncodeFrame, OddSizesReadEachPixelByTheStride) {
       }
       want += "\n";
     }
-    std::vector<char> out(frameCapacity(c.width, c.height));
+    // An odd height takes one more line than frameCapacity counts.
+    std::vector<char> out(frameCapacity(c.width, c.height + 1));
     std::size_t size =
         encodeFrame(pixels.data(), c.rows, c.rowBytes, c.width, c.height, out.data());
     EXPECT_EQ(std::string(out.data(), size), want) << c.width << " x " << c.height;
