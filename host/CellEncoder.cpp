@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "host/TTYRenderTV.h"
 
@@ -76,7 +77,12 @@ constexpr char32_t sextantCode(unsigned p) {
 
 // Braille dot n is bit n - 1 of the offset from U+2800: dots 1, 2, 3 down the
 // left column, 4, 5, 6 down the right, then 7 and 8 on the bottom row.
+// No dots at all is a space, as in the other sets: one byte, and what an
+// erased screen shows.
 constexpr char32_t brailleCode(unsigned p) {
+  if ((p & 0xFF) == 0) {
+    return U' ';
+  }
   constexpr uint8_t dotBit[8] = {0, 3, 1, 4, 2, 5, 6, 7};  // by pixel bit y * 2 + x
   unsigned offset = 0;
   for (unsigned i = 0; i < 8; ++i) {
@@ -186,11 +192,11 @@ char* putBlanks(char* p, unsigned count) {
 template <unsigned W, unsigned H>
 uint64_t lanesOf(const uint8_t* const* rows, unsigned b) {
   const uint64_t* spread = W == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
-  uint64_t lanes = 0;
-  for (unsigned y = 0; y < H; ++y) {
-    lanes |= spread[rows[y][b]] << (y * W);
+  // Spelt out row by row: a loop here is not always unrolled.
+  return [&]<unsigned... y>(std::integer_sequence<unsigned, y...>) {
+    return ((spread[rows[y][b]] << (y * W)) | ...);
   }
-  return lanes;
+  (std::make_integer_sequence<unsigned, H>{});
 }
 
 template <unsigned W, unsigned H>
@@ -198,7 +204,34 @@ unsigned cellAt(const uint8_t* const* rows, unsigned column) {
   return lanesOf<W, H>(rows, column / (8 / W)) >> (8 * (column % (8 / W))) & 0xFF;
 }
 
-// The first `columns` cells of a line, glyph by glyph.
+// Two sextant cells at once (left in the low six bits), copied as 8 bytes.
+struct alignas(16) GlyphPair {
+  char bytes[8];
+  uint8_t length;
+};
+
+constexpr std::array<GlyphPair, 4096> sextantPairs() {
+  std::array<GlyphPair, 4096> table{};
+  for (unsigned index = 0; index < 4096; ++index) {
+    GlyphPair& pair = table[index];
+    for (unsigned cell : {index & 63, index >> 6}) {
+      Glyph g = utf8(sextantCode(cell));
+      for (unsigned i = 0; i < g.length; ++i) {
+        pair.bytes[pair.length++] = g.bytes[i];
+      }
+    }
+  }
+  return table;
+}
+
+constexpr std::array<GlyphPair, 4096> kSextantPairs = sextantPairs();
+
+char* putPair(char* p, const GlyphPair& pair) {
+  std::memcpy(p, pair.bytes, sizeof pair.bytes);
+  return p + pair.length;
+}
+
+// The first `columns` cells of a line, a byte column at a time.
 template <unsigned W, unsigned H>
 char* putLine(char* p, const Glyph* glyphs, const uint8_t* const* lineRows, unsigned columns) {
   constexpr unsigned perByte = 8 / W;
@@ -211,8 +244,13 @@ char* putLine(char* p, const Glyph* glyphs, const uint8_t* const* lineRows, unsi
       p = putBlanks(p, perByte);
       continue;
     }
-    for (unsigned k = 0; k < perByte; ++k) {
-      p = putGlyph(p, glyphs[lanes >> (8 * k) & 0xFF]);
+    if constexpr (H == 3) {
+      p = putPair(p, kSextantPairs[(lanes & 63) | (lanes >> 8 & 63) << 6]);
+      p = putPair(p, kSextantPairs[(lanes >> 16 & 63) | (lanes >> 24 & 63) << 6]);
+    } else {
+      for (unsigned k = 0; k < perByte; ++k) {
+        p = putGlyph(p, glyphs[lanes >> (8 * k) & 0xFF]);
+      }
     }
   }
   for (unsigned column = b * perByte; column < columns; ++column) {

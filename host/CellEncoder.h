@@ -11,7 +11,7 @@ enum class CellBlitter : uint8_t {
   half,      // 1 x 2 pixels: space, U+2580 upper half, U+2584 lower half, U+2588 full
   quadrant,  // 2 x 2: U+2596..U+259F and the halves
   sextant,   // 2 x 3: U+1FB00..U+1FB3B, with the halves for the column patterns
-  braille,   // 2 x 4: U+2800..U+28FF
+  braille,   // 2 x 4: U+2801..U+28FF, and a space for no dots
 };
 
 struct CellShape {

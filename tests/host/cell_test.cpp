@@ -91,6 +91,7 @@ TEST(CellGlyphs, AnchorCellsAreTheChartsCharacters) {
       {CellBlitter::braille, "#.......", 0x2801}, {CellBlitter::braille, ".#......", 0x2808},
       {CellBlitter::braille, "......#.", 0x2840}, {CellBlitter::braille, ".......#", 0x2880},
       {CellBlitter::braille, "..#.#...", 0x2806}, {CellBlitter::braille, "########", 0x28FF},
+      {CellBlitter::braille, "........", U' '},
   };
   for (const Case& c : cases) {
     unsigned p = 0;
