@@ -190,7 +190,7 @@ char* putBlanks(char* p, unsigned count) {
 // The cells of byte column `b` of a line from its `H` pixel rows: cell k of
 // the byte in bits 8k..8k+7.
 template <unsigned W, unsigned H>
-uint64_t lanesOf(const uint8_t* const* rows, unsigned b) {
+[[gnu::always_inline]] inline uint64_t lanesOf(const uint8_t* const* rows, unsigned b) {
   const uint64_t* spread = W == 1 ? kSpreadOnes.data() : kSpreadPairs.data();
   // Spelt out row by row: a loop here is not always unrolled.
   return [&]<unsigned... y>(std::integer_sequence<unsigned, y...>) {
