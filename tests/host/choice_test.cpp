@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "host/GraphicsEncoder.h"
 #include "tests/support/PtyJob.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -134,9 +133,8 @@ TEST(Choice, AutoWithoutAnswersStartsWithCellsPromptly) {
 }
 
 TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
-  char pattern[] = "/tmp/asteroides-lateXXXXXX";
-  std::string folder = mkdtemp(pattern);
-  std::string keys = folder + "/keys";
+  Scratch scratch;
+  std::string keys = scratch.file("keys");
   PtyJob job(HOSTPROBE_BINARY, {"-b", "half", "--record", keys});
   ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output); }));
   job.type(std::string(kSixelAttributes) + "a" + kKittyAnswer + "\033[4;768;1024t" + "d");
@@ -146,10 +144,7 @@ TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
   int status = job.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream file(keys, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string recording = text.str();
+  std::string recording = contentOf(keys);
   std::string taken;
   for (char key : recording) {
     if (key != '.') {
@@ -157,7 +152,6 @@ TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
     }
   }
   EXPECT_EQ(taken, "adq");
-  (void)!system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(Choice, CellFramesUseTheThemeIndependentColoursUnlessNoColor) {

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 
 #include "host/Options.h"
 #include "tests/support/PtyJob.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -66,27 +65,6 @@ GameRun runGame(const std::vector<std::string>& arguments) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
-
-std::string contentOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// A fresh folder for files a test writes, removed with everything in it.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/asteroides-optionsXXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~Scratch() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 TEST(Options, HelpAndVersionPrintAndExitWithoutTheTerminal) {
   GameRun help = runGame({"--help"});
@@ -172,10 +150,7 @@ TEST(Options, ParsedIntoTheirSettings) {
 TEST(Options, AnExistingRecordingIsNeverOverwrittenNorTheTerminalTouched) {
   Scratch scratch;
   std::string keys = scratch.file("keys");
-  {
-    std::ofstream file(keys);
-    file << "an earlier run";
-  }
+  writeFile(keys, "an earlier run");
   PtyJob job(ASTEROIDES_BINARY, {"--record", keys});
   int status = job.finish();
   ASSERT_TRUE(WIFEXITED(status));

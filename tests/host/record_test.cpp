@@ -6,14 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/PtyJob.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -24,31 +23,6 @@ PtySetup typing(const std::string& keys) {
 }
 
 const std::string kFrameStart = "\033[2K\033[0;0H";
-
-std::string contentOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file << bytes;
-}
-
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/asteroides-recordXXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~Scratch() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The output from the first frame on (what came before is the terminal's echo
 // of keys typed before the program started).
