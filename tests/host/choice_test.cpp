@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "host/GraphicsEncoder.h"
+#include "tests/support/CellDecoder.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
 
@@ -57,7 +59,18 @@ TEST(Choice, AutoInASmallWindowUsesBrailleNeverScrollsAndFollowsResizes) {
   ASSERT_TRUE(job.pumpUntil([&] { return showsBraille(job.output); }));
   EXPECT_FALSE(showsHalfBlocks(job.output));
 
+  // Whole frames so far, each starting with the colours, read by a terminal
+  // of this size: nothing wraps, nothing scrolls, nothing unknown.
   std::size_t before = job.output.size();
+  const std::string colours = "\033[38;5;231;48;5;16m";
+  std::size_t first = job.output.find(colours);
+  std::size_t last = job.output.rfind(colours);
+  ASSERT_LT(first, last);
+  CellDecoder small(CellBlitter::braille, 80, 24);
+  small.feed(std::string_view(job.output).substr(first, last - first));
+  EXPECT_TRUE(small.errors.empty()) << small.errors.front();
+  EXPECT_EQ(small.clears, 1);
+
   job.resize(50, 130);
   ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output, before); }));
   // Cleared once for the new blitter.
