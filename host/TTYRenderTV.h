@@ -51,7 +51,7 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count);
 // pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer
 // at all) reads as black.
 constexpr std::size_t frameCapacity(uint32_t width, uint32_t height) {
-  return 10 + (height / 2) * (width * 3 + 1);
+  return 10 + ((height + 1) / 2) * (width * 3 + 1);  // an odd last row gets a line of its own
 }
 std::size_t encodeFrame(const uint8_t* pixels,
                         uint8_t rows,

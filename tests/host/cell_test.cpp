@@ -308,8 +308,7 @@ TEST(EncodeFrame, OddSizesReadEachPixelByTheStride) {
       }
       want += "\n";
     }
-    // An odd height takes one more line than frameCapacity counts.
-    std::vector<char> out(frameCapacity(c.width, c.height + 1));
+    std::vector<char> out(frameCapacity(c.width, c.height));
     std::size_t size =
         encodeFrame(pixels.data(), c.rows, c.rowBytes, c.width, c.height, out.data());
     EXPECT_EQ(std::string(out.data(), size), want) << c.width << " x " << c.height;
