@@ -133,6 +133,30 @@ TEST(Choice, AutoFollowsTheTerminalsAnswers) {
   }
 }
 
+TEST(Choice, SixelScalesToTheWindowsPixelsAskingForThemWhenNeeded) {
+  // The pseudo-terminal reports no pixel size, so the program asks; a window
+  // of 1024 x 768 pixels in 60 lines has cells 12 pixels tall, and the
+  // picture must end above the last line: 96 x 7 = 672 <= 59 x 12.
+  struct Case {
+    const char* name;
+    std::string answers;
+    const char* raster;
+  } cases[] = {
+      {"answered", "\033[4;768;1024t" + std::string(kSixelAttributes), "\"1;1;896;672"},
+      {"no answer", kSixelAttributes, "\"1;1;512;384"},
+  };
+  for (const Case& c : cases) {
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "sixel"}, typing(c.answers + "wq"));
+    int status = job.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    EXPECT_NE(job.output.find("\033[14t"), std::string::npos) << c.name;
+    EXPECT_EQ(job.count(c.raster), 2u) << c.name;
+    // The string is ended and the cursor put below the picture on quit.
+    EXPECT_NE(job.output.find("\033\\\033[0m"), std::string::npos) << c.name;
+  }
+}
+
 TEST(Choice, AutoWithoutAnswersStartsWithCellsPromptly) {
   auto start = std::chrono::steady_clock::now();
   PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, sized(24, 80));
