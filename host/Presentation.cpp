@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/CellEncoder.h"
 #include "host/GraphicsEncoder.h"
@@ -55,6 +57,8 @@ volatile sig_atomic_t pictureLines = 0;  // text lines the picture covers on the
 // One frame's bytes: the largest is a sixel picture at xterm's size limit.
 std::string frameBytes;
 std::string kittyFrame;
+std::vector<uint8_t> shownImage;  // the framebuffer the last image showed
+bool imageShown = false;
 
 bool isCells(Presentation p) {
   return p == Presentation::half || p == Presentation::quadrant || p == Presentation::sextant ||
@@ -383,6 +387,14 @@ void presentationFrame() {
     }
     return;
   }
+  // A picture already on the screen is not sent again.
+  std::size_t size = pixels != nullptr ? static_cast<std::size_t>(rows) * rowBytes : 0;
+  if (!redraw && imageShown && size == shownImage.size() &&
+      std::equal(pixels, pixels + size, shownImage.begin())) {
+    return;
+  }
+  shownImage.assign(pixels, pixels + size);
+  imageShown = true;
   frameBytes.clear();
   if (redraw) {
     // Black around the picture, whatever the theme (or the theme's own
