@@ -166,6 +166,11 @@ const Case kCases[] = {
     {"SixelLight", kLightTheme, {"-b", "sixel"}, kSixelWindow, {100, 50, 1, 1, false, true}},
 };
 
+// Names the case in test listings, rather than its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RealTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RealTerminal, ShowsTheProbePictureLitWhiteOnBlack) {
