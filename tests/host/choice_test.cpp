@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,27 @@ TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
     }
   }
   EXPECT_EQ(taken, "adq");
+}
+
+TEST(Choice, ResizesDuringASleepDoNotShortenIt) {
+  // Each resize sends SIGWINCH, which cuts the sleep short; the rest of the
+  // frame's two seconds must still be slept. Only a lower bound is checked: the
+  // second frame cannot come sooner than its sleep, however slow the machine.
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "half"}, withEnvironment({"HOSTPROBE_FRAME_MS=2000"}));
+  const std::string colours = "\033[38;5;231;48;5;16m";
+  ASSERT_TRUE(job.pumpUntil([&] { return job.count(colours) >= 1; }));
+  auto first = std::chrono::steady_clock::now();
+  for (int i = 0; i < 6; ++i) {
+    job.resize(static_cast<uint16_t>(50 + i % 2), 200);
+    job.pumpUntil([] { return false; }, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(job.pumpUntil([&] { return job.count(colours) >= 2; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(1500));
+  job.type("q");
+  int status = job.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Choice, CellFramesUseTheThemeIndependentColoursUnlessNoColor) {

@@ -6,7 +6,8 @@
 // With HOSTPROBE_STILL=1 every frame is one fixed picture instead, for tests
 // that photograph a real terminal; HOSTPROBE_FRAMEBUFFER=FILE then receives
 // that framebuffer as text ('#' white, '.' black, one line per row), written
-// whole before the first frame is presented.
+// whole before the first frame is presented. HOSTPROBE_FRAME_MS=N makes each
+// frame wait N milliseconds instead of one frame's 15.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,13 @@ int main(int argc, char** argv) {
       TV.delay_frame(1);
     }
   }
+  const char* frameMs = std::getenv("HOSTPROBE_FRAME_MS");
   for (uint32_t n = 0;; ++n) {
     TV.fill(n % 2 == 1 ? 1 : 0);
-    TV.delay_frame(1);
+    if (frameMs != nullptr) {
+      TV.delay(static_cast<uint32_t>(std::strtoul(frameMs, nullptr, 10)));
+    } else {
+      TV.delay_frame(1);
+    }
   }
 }
