@@ -54,8 +54,9 @@ volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t graphicsMode = 0;  // 1 sixel, 2 kitty
 volatile sig_atomic_t pictureLines = 0;  // text lines the picture covers on the screen
 
-// One frame's bytes: the largest is a sixel picture at xterm's size limit.
-std::string frameBytes;
+// One frame's bytes, sized when the presentation is chosen (a sixel picture at
+// xterm's size limit is the largest), so that no frame allocates or clears it.
+std::vector<char> frameBytes;
 std::string kittyFrame;
 std::vector<uint8_t> shownImage;  // the framebuffer the last image showed
 bool imageShown = false;
@@ -80,10 +81,6 @@ CellBlitter cellBlitterOf(Presentation p) {
 
 void write(const char* bytes, std::size_t count) {
   TVwriteAll(STDOUT_FILENO, bytes, count);
-}
-
-void writeText(const char* text) {
-  write(text, std::strlen(text));
 }
 
 void readWindow() {
@@ -156,7 +153,6 @@ void choose() {
     } else {
       pictureLines = windowKnown() ? windowLines : 1;
     }
-    frameBytes.reserve(sixelCapacity(width, height, sixelFactor) + 64);
     graphicsMode = 1;
   } else if (mode == Presentation::kitty) {
     uint16_t columns = windowKnown() ? windowColumns : 80;
@@ -164,6 +160,14 @@ void choose() {
     kittyArea(columns, lines, windowPixelsW, windowPixelsH, kittyColumns, kittyLines);
     pictureLines = kittyLines;
     graphicsMode = 2;
+  }
+  constexpr std::size_t kLongestPrefix = sizeof kBlackAround + sizeof kClear;
+  std::size_t capacity = isCells(mode) ? cellFrameCapacity()
+                         : mode == Presentation::sixel
+                             ? kLongestPrefix + sixelCapacity(width, height, sixelFactor)
+                             : kLongestPrefix;
+  if (frameBytes.size() < capacity) {
+    frameBytes.resize(capacity);
   }
   redrawWanted = 1;
 }
@@ -178,75 +182,59 @@ int heldFrames = 0;  // frames the start of `input` has looked like an unfinishe
 
 enum class Match : uint8_t { none, partial, whole };
 
-// Does an answer to one of our questions start at input[at]? Answers:
-// kitty's "ESC _ G ... ESC \", the device attributes "ESC [ ? ... c" and the
-// window's pixels "ESC [ 4 ; h ; w t".
-Match answerAt(std::size_t at, std::size_t& length) {
+// Parameters (digits and ';') from input[i] on, then the `final` byte that
+// ends the answer begun at input[at].
+Match parametersThen(std::size_t at, std::size_t i, char final, std::size_t& length) {
   const std::string& s = input;
-  std::size_t n = s.size();
-  auto partialOr = [&](std::size_t i, Match otherwise) {
-    return i >= n ? Match::partial : otherwise;
-  };
-  if (s[at] != '\033') {
-    return Match::none;
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
+    ++i;
   }
-  std::size_t i = at + 1;
-  if (i >= n) {
+  if (i >= s.size()) {
     return Match::partial;
   }
-  if (s[i] == '_') {
-    if (i + 1 >= n) {
-      return Match::partial;
+  if (s[i] != final) {
+    return Match::none;
+  }
+  length = i + 1 - at;
+  return Match::whole;
+}
+
+// Does an answer to one of our questions start at input[at]? Answers:
+// kitty's "ESC _ G ... ESC \", the device attributes "ESC [ ? ... c" and the
+// window's pixels "ESC [ 4 ; h ; w t". A prefix cut off by the end of the
+// input is `partial`.
+Match answerAt(std::size_t at, std::size_t& length) {
+  const std::string& s = input;
+  // The bytes that open each answer, matched as far as the input goes.
+  auto opens = [&](const char* prefix) {
+    std::size_t i = 0;
+    for (; prefix[i] != '\0' && at + i < s.size(); ++i) {
+      if (s[at + i] != prefix[i]) {
+        return Match::none;
+      }
     }
-    if (s[i + 1] != 'G') {
-      return Match::none;
-    }
-    std::size_t end = s.find("\033\\", i + 2);
+    return prefix[i] == '\0' ? Match::whole : Match::partial;
+  };
+  Match kitty = opens("\033_G");
+  if (kitty == Match::whole) {
+    std::size_t end = s.find("\033\\", at + 3);
     if (end == std::string::npos) {
       return Match::partial;
     }
     length = end + 2 - at;
     return Match::whole;
   }
-  if (s[i] != '[') {
-    return Match::none;
+  Match attributes = opens("\033[?");
+  if (attributes == Match::whole) {
+    return parametersThen(at, at + 3, 'c', length);
   }
-  ++i;
-  if (i >= n) {
-    return Match::partial;
+  Match pixels = opens("\033[4;");
+  if (pixels == Match::whole) {
+    return parametersThen(at, at + 4, 't', length);
   }
-  if (s[i] == '?') {
-    for (++i; i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
-    }
-    if (i >= n) {
-      return Match::partial;
-    }
-    if (s[i] != 'c') {
-      return Match::none;
-    }
-    length = i + 1 - at;
-    return Match::whole;
-  }
-  if (s[i] == '4') {
-    ++i;
-    if (partialOr(i, Match::none) == Match::partial) {
-      return Match::partial;
-    }
-    if (s[i] != ';') {
-      return Match::none;
-    }
-    for (++i; i < n && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
-    }
-    if (i >= n) {
-      return Match::partial;
-    }
-    if (s[i] != 't') {
-      return Match::none;
-    }
-    length = i + 1 - at;
-    return Match::whole;
-  }
-  return Match::none;
+  bool partial =
+      kitty == Match::partial || attributes == Match::partial || pixels == Match::partial;
+  return partial ? Match::partial : Match::none;
 }
 
 // Reads what the terminal has sent without waiting.
@@ -356,7 +344,7 @@ void presentationStart(Presentation requested) {
   }
   readWindow();
   choose();
-  writeText(kHideCursor);
+  write(kHideCursor, sizeof kHideCursor - 1);
 }
 
 Presentation presentationInUse() {
@@ -380,7 +368,6 @@ void presentationFrame() {
     if (redraw) {
       cells.valid = false;
     }
-    frameBytes.resize(cellFrameCapacity());
     std::size_t size = encodeCells(cells, pixels, rows, rowBytes, width, height, frameBytes.data());
     if (size > 0) {
       write(frameBytes.data(), size);
@@ -395,26 +382,24 @@ void presentationFrame() {
   }
   shownImage.assign(pixels, pixels + size);
   imageShown = true;
-  frameBytes.clear();
+  char* p = frameBytes.data();
   if (redraw) {
     // Black around the picture, whatever the theme (or the theme's own
     // background without colours).
     if (hostOptions.colour) {
-      frameBytes += kBlackAround;
+      p = std::copy_n(kBlackAround, sizeof kBlackAround - 1, p);
     }
-    frameBytes += kClear;
+    p = std::copy_n(kClear, sizeof kClear - 1, p);
   }
+  std::size_t prefix = static_cast<std::size_t>(p - frameBytes.data());
   if (mode == Presentation::sixel) {
-    std::size_t at = frameBytes.size();
-    frameBytes.resize(at + sixelCapacity(width, height, sixelFactor));
-    std::size_t size =
-        encodeSixel(pixels, rows, rowBytes, width, height, sixelFactor, frameBytes.data() + at);
-    frameBytes.resize(at + size);
+    size = prefix + encodeSixel(pixels, rows, rowBytes, width, height, sixelFactor, p);
+    write(frameBytes.data(), size);
   } else {
     encodeKitty(pixels, rows, rowBytes, width, height, kittyColumns, kittyLines, kittyFrame);
-    frameBytes += kittyFrame;
+    kittyFrame.insert(0, frameBytes.data(), prefix);
+    write(kittyFrame.data(), kittyFrame.size());
   }
-  write(frameBytes.data(), frameBytes.size());
 }
 
 int32_t presentationReadKey() {
@@ -438,6 +423,11 @@ int32_t presentationReadKey() {
 }
 
 void presentationRedraw() {
+  redrawWanted = 1;
+}
+
+void presentationResumed() {
+  TVwriteAll(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
   redrawWanted = 1;
 }
 

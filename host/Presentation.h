@@ -22,8 +22,13 @@ void presentationFrame();
 // questions left out wherever they arrive; -1 when none is waiting.
 int32_t presentationReadKey();
 
-// The next frame redraws the whole screen (Ctrl-L, a continue). Async-signal-safe.
+// The next frame redraws the whole screen (Ctrl-L). Async-signal-safe.
 void presentationRedraw();
+
+// The game continues after a stop: the cursor is hidden again and, since the
+// shell may have written over the screen, the next frame redraws it all.
+// Async-signal-safe.
+void presentationResumed();
 
 // The window changed size: the next frame reads it again, clears the screen
 // once and (when automatic) chooses again. Async-signal-safe.

@@ -84,12 +84,8 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count) {
 
 namespace {
 
-void writeAll(int fd, const char* bytes, std::size_t count) {
-  TVwriteAll(fd, bytes, count);
-}
-
 void writeText(const char* text) {
-  writeAll(STDOUT_FILENO, text, std::strlen(text));
+  TVwriteAll(STDOUT_FILENO, text, std::strlen(text));
 }
 
 // Puts the terminal back as it was found. Async-signal-safe.
@@ -103,7 +99,7 @@ void restoreTerminal() {
   if (flagsSaved) {
     fcntl(STDIN_FILENO, F_SETFL, oldf);
   }
-  writeAll(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
+  TVwriteAll(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
   if (presentingWithBlitter) {
     presentationRestoreLast();
   }
@@ -149,12 +145,10 @@ extern "C" void onContinue(int) {
   int savedErrno = errno;
   applyGameMode();
   if (presentingWithBlitter) {
-    // The shell may have written over the screen: the next frame redraws it all.
-    writeAll(STDOUT_FILENO, "\033[?25l", 6);
-    presentationRedraw();
+    presentationResumed();
   } else {
-    writeAll(STDOUT_FILENO, gameAttributes, std::strlen(gameAttributes));
-    writeAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
+    TVwriteAll(STDOUT_FILENO, gameAttributes, std::strlen(gameAttributes));
+    TVwriteAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
   }
   errno = savedErrno;
 }
@@ -285,7 +279,7 @@ void TVrefresh() {
   } else if (viewWidth <= 128 && viewHeight <= 96) {
     std::size_t size = encodeFrame(display.pixels, display.rows, display.row_bytes, viewWidth,
                                    viewHeight, frameBytes);
-    writeAll(STDOUT_FILENO, frameBytes, size);
+    TVwriteAll(STDOUT_FILENO, frameBytes, size);
   }
   pollEvent();
 }
@@ -346,8 +340,8 @@ void TVsleep(uint32_t micros) {
 void TVabort(const char* message) {
   if (hostHooks == nullptr) {
     restoreTerminal();
-    writeAll(STDERR_FILENO, message, std::strlen(message));
-    writeAll(STDERR_FILENO, "\n", 1);
+    TVwriteAll(STDERR_FILENO, message, std::strlen(message));
+    TVwriteAll(STDERR_FILENO, "\n", 1);
   }
   endProcess(1);
 }
