@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Options.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
 
@@ -34,6 +35,9 @@ std::string readAll(int fd) {
 // Runs the game with standard input from /dev/null and the two output
 // streams kept apart.
 GameRun runGame(const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings{ASTEROIDES_BINARY};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = pointers(strings);
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -45,11 +49,6 @@ GameRun runGame(const std::vector<std::string>& arguments) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    std::vector<char*> argv{const_cast<char*>(ASTEROIDES_BINARY)};
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
     execv(ASTEROIDES_BINARY, argv.data());
     _exit(127);
   }
@@ -131,11 +130,9 @@ TEST(Options, ParsedIntoTheirSettings) {
       {{"-b", "half", "-b", "auto"}, nullptr, Presentation::automatic, true},
   };
   for (const Case& c : cases) {
-    std::vector<char*> argv{const_cast<char*>("asteroides")};
-    for (const std::string& argument : c.arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> strings{"asteroides"};
+    strings.insert(strings.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv = pointers(strings);
     HostOptions options;
     std::string message;
     ASSERT_EQ(

@@ -15,38 +15,11 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "tests/support/ChildEnvironment.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Our environment with `extra` ("NAME=value") added, replacing same names.
-// NO_COLOR is left out unless asked for, so that the program's output does
-// not depend on the shell the tests run from.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string e = *entry;
-    if (name(e) != "NO_COLOR" &&
-        std::none_of(extra.begin(), extra.end(),
-                     [&](const std::string& x) { return name(x) == name(e); })) {
-      result.push_back(e);
-    }
-  }
-  result.insert(result.end(), extra.begin(), extra.end());
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) {
-    result.push_back(s.data());
-  }
-  result.push_back(nullptr);
-  return result;
-}
 
 }  // namespace
 

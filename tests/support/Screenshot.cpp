@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/ChildEnvironment.h"
 
 namespace {
 
@@ -25,33 +25,6 @@ constexpr char kTitle[] = "asteroides-xterm-under-test";
 int msLeft(Clock::time_point end) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) {
-    result.push_back(s.data());
-  }
-  result.push_back(nullptr);
-  return result;
-}
-
-// Our environment with `extra` ("NAME=value") added, replacing same names.
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string e = *entry;
-    bool replaced = false;
-    for (const std::string& x : extra) {
-      replaced = replaced || name(x) == name(e);
-    }
-    if (!replaced) {
-      result.push_back(e);
-    }
-  }
-  result.insert(result.end(), extra.begin(), extra.end());
-  return result;
 }
 
 // Starts `argv` with standard input and error on /dev/null, standard output
