@@ -38,6 +38,22 @@ inline void resetGame() {
   std::srand(1);
 }
 
+// The game from program start, headless, on `keys` (one per frame wait) until
+// the q among them ends it: every frame it presented.
+inline std::vector<Frame> playUntilQuit(const std::string& keys) {
+  resetGame();
+  Headless host;
+  host.pushKeys(keys);
+  try {
+    setup();
+    for (;;) {
+      loop();
+    }
+  } catch (const HeadlessQuit&) {
+  }
+  return std::move(host.frames);
+}
+
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override { resetGame(); }

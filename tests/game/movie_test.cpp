@@ -20,17 +20,7 @@ std::vector<Frame> headlessRun(std::string keys) {
   if (keys.find('q') == std::string::npos) {
     keys += 'q';
   }
-  resetGame();
-  Headless host;
-  host.pushKeys(keys);
-  try {
-    setup();
-    for (;;) {
-      loop();
-    }
-  } catch (const HeadlessQuit&) {
-  }
-  return host.frames;
+  return playUntilQuit(keys);
 }
 
 // Start-up: the blank wait, 150 title frames and 50 of the shaking picture.

@@ -141,19 +141,9 @@ Canvas decode(const std::string& frame) {
 
 // The same keys, one per frame wait, through the game headless.
 std::vector<std::string> replay(const std::string& keys) {
-  resetGame();
-  Headless h;
-  h.pushKeys(keys);
-  try {
-    setup();
-    for (;;) {
-      loop();
-    }
-  } catch (const HeadlessQuit&) {
-  }
   std::vector<std::string> frames;
   static char out[frameCapacity(128, 96)];
-  for (const Frame& f : h.frames) {
+  for (const Frame& f : playUntilQuit(keys)) {
     frames.emplace_back(out, encodeFrame(f.pixels.data(), 96, 16, 128, 96, out));
   }
   return frames;
