@@ -112,19 +112,6 @@ const char* usageText() {
   return kUsage;
 }
 
-const char* versionText() {
-  return kVersion;
-}
-
-const char* presentationName(Presentation presentation) {
-  for (const Named& blitter : kBlitters) {
-    if (blitter.presentation == presentation) {
-      return blitter.name;
-    }
-  }
-  return "classic";
-}
-
 OptionsVerdict parseOptions(int argc,
                             char** argv,
                             const char* noColor,

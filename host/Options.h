@@ -36,12 +36,8 @@ OptionsVerdict parseOptions(int argc,
                             HostOptions& options,
                             std::string& message);
 
-// The usage text of --help, and the line --version prints.
+// The usage text of --help.
 const char* usageText();
-const char* versionText();
-
-// The name of a presentation as the option spells it.
-const char* presentationName(Presentation presentation);
 
 // What the program was started with; read by the terminal host.
 extern HostOptions hostOptions;

@@ -347,10 +347,6 @@ void presentationStart(Presentation requested) {
   write(kHideCursor, sizeof kHideCursor - 1);
 }
 
-Presentation presentationInUse() {
-  return mode;
-}
-
 void presentationFrame() {
   if (resizePending) {
     resizePending = 0;

@@ -12,9 +12,6 @@
 // (waiting at most 200 ms), reads the window size, and hides the cursor.
 void presentationStart(Presentation requested);
 
-// The presentation in use (automatic resolved), for tests and messages.
-Presentation presentationInUse();
-
 // Writes the framebuffer as one frame, in one write.
 void presentationFrame();
 
