@@ -83,11 +83,7 @@ TEST(Choice, AutoInASmallWindowUsesBrailleNeverScrollsAndFollowsResizes) {
   std::size_t framesEnd = job.output.size();
 
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  EXPECT_FALSE(job.nonBlocking());
+  expectExitedRestoring(job, job.finish(), 0);
   // No frame ever wrote a line feed (it would scroll): only the restore does,
   // below the picture, with the cursor shown again.
   std::size_t feed = job.output.find('\n');
@@ -165,9 +161,7 @@ TEST(Choice, AutoWithoutAnswersStartsWithCellsPromptly) {
   // The wait for answers is 200 ms; the first white frame follows at once.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectExitedRestoring(job, job.finish(), 0);
 }
 
 TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
@@ -179,9 +173,7 @@ TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
   std::size_t frames = job.output.size();
   ASSERT_TRUE(job.pumpUntil([&] { return job.output.size() > frames + 20000; }));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectExitedRestoring(job, job.finish(), 0);
   std::string recording = contentOf(keys);
   std::string taken;
   for (char key : recording) {
@@ -208,9 +200,7 @@ TEST(Choice, ResizesDuringASleepDoNotShortenIt) {
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(colours) >= 2; }));
   EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(1500));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectExitedRestoring(job, job.finish(), 0);
 }
 
 TEST(Choice, CellFramesUseTheThemeIndependentColoursUnlessNoColor) {

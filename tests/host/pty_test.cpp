@@ -21,14 +21,6 @@ const std::string kClearScreen = "\033[H\033[2J";
 const std::string kReset = "\033[0m";
 const char kFrameStart[] = "\033[2K\033[0;0H";
 
-// The program ended with `code` and left the terminal as it found it.
-void expectExitedRestoring(const PtyJob& job, int status, int code) {
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), code);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
-  EXPECT_FALSE(job.nonBlocking());
-}
-
 TEST(Terminal, RunsRawAndNonBlockingAndQuitsOnQRestoringEverything) {
   PtyJob job(HOSTPROBE_BINARY);
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 3; }));

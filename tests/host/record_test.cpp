@@ -106,9 +106,7 @@ TEST(Recording, AReplayDropsTypedKeysAndHandsOverWhenItRunsOut) {
   job.type("e");
   ASSERT_TRUE(job.pumpUntil([&] { return contentOf(taken).find('e') != std::string::npos; }));
   job.type("q");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectExitedRestoring(job, job.finish(), 0);
   std::string recording = contentOf(taken);
   // The replay, then frames without keys, the key typed after it, and the q.
   ASSERT_GE(recording.size(), 12u) << recording;
@@ -126,10 +124,7 @@ TEST(Recording, QTypedDuringAReplayQuits) {
   PtyJob job(HOSTPROBE_BINARY, {"--replay", keys});
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 3; }));
   job.type("aq");
-  int status = job.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+  expectExitedRestoring(job, job.finish(), 0);
 }
 
 }  // namespace

@@ -211,3 +211,10 @@ bool sameAttributes(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
+
+void expectExitedRestoring(const PtyJob& job, int status, int code) {
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), code);
+  EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+  EXPECT_FALSE(job.nonBlocking());
+}

@@ -73,3 +73,7 @@ class PtyJob {
 
 // Equal in every mode flag and control character (the speeds aside).
 bool sameAttributes(const struct termios& a, const struct termios& b);
+
+// The program ended with `code` and left the terminal as it found it: the
+// same attributes, and reads blocking again.
+void expectExitedRestoring(const PtyJob& job, int status, int code);
