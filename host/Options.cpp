@@ -27,6 +27,17 @@ constexpr Named kBlitters[] = {
     {"auto", Presentation::automatic},
 };
 
+struct NamedKeys {
+  const char* name;
+  KeysMode keys;
+};
+
+constexpr NamedKeys kKeyModes[] = {
+    {"auto", KeysMode::automatic},
+    {"typed", KeysMode::typed},
+    {"held", KeysMode::held},
+};
+
 constexpr char kUsage[] =
     "Usage: asteroides [OPTION]...\n"
     "Steer a small ship past the asteroids, in the terminal.\n"
@@ -41,6 +52,12 @@ constexpr char kUsage[] =
     "                        auto      the best the terminal shows and the window fits\n"
     "                      Without -b: half blocks in reverse video (128 x 49 cells),\n"
     "                      the picture the game always had.\n"
+    "  -k, --keys=MODE     how keys are read with -b; MODE is one of\n"
+    "                        auto      held where the terminal reports key releases\n"
+    "                                  (the kitty keyboard protocol), else typed\n"
+    "                        typed     one typed key a frame, as without -b\n"
+    "                        held      keys count every frame while held, and together;\n"
+    "                                  refused where the terminal cannot report them\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
     "  -h, --help          show this help and exit\n"
@@ -58,6 +75,7 @@ enum LongOnly : int { kRecord = 256, kReplay, kVersionOption };
 
 constexpr struct option kLongOptions[] = {
     {"blitter", required_argument, nullptr, 'b'},
+    {"keys", required_argument, nullptr, 'k'},
     {"record", required_argument, nullptr, kRecord},
     {"replay", required_argument, nullptr, kReplay},
     {"help", no_argument, nullptr, 'h'},
@@ -121,12 +139,13 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
+  bool keysGiven = false;
   // getopt_long keeps its place in globals: start afresh, and keep its own
   // messages off (ours name the problem and point at --help).
   optind = 0;
   opterr = 0;
   for (;;) {
-    int code = getopt_long(argc, argv, ":b:h", kLongOptions, nullptr);
+    int code = getopt_long(argc, argv, ":b:k:h", kLongOptions, nullptr);
     if (code == -1) {
       break;
     }
@@ -144,6 +163,22 @@ OptionsVerdict parseOptions(int argc,
           return OptionsVerdict::refuse;
         }
         options.presentation = found->presentation;
+        break;
+      }
+      case 'k': {
+        const NamedKeys* found = nullptr;
+        for (const NamedKeys& mode : kKeyModes) {
+          if (std::strcmp(optarg, mode.name) == 0) {
+            found = &mode;
+          }
+        }
+        if (found == nullptr) {
+          message =
+              std::string("unknown keys mode '") + optarg + "'; the modes are auto, typed and held";
+          return OptionsVerdict::refuse;
+        }
+        options.keys = found->keys;
+        keysGiven = true;
         break;
       }
       case kRecord:
@@ -177,6 +212,15 @@ OptionsVerdict parseOptions(int argc,
   if (optind < argc) {
     message = std::string("unexpected argument '") + argv[optind] + "'";
     return OptionsVerdict::refuse;
+  }
+  if (options.presentation == Presentation::classic) {
+    // The classic output asks the terminal nothing, so it cannot know of
+    // held keys.
+    if (keysGiven && options.keys != KeysMode::typed) {
+      message = "--keys=held and --keys=auto need -b";
+      return OptionsVerdict::refuse;
+    }
+    options.keys = KeysMode::typed;
   }
   if (!options.recordPath.empty() && options.recordPath == options.replayPath) {
     message = "cannot record into the file being replayed";

@@ -17,13 +17,21 @@ enum class Presentation : uint8_t {
   automatic  // chosen at start from what the terminal answers and the window fits
 };
 
+// How keys are read with -b.
+enum class KeysMode : uint8_t {
+  automatic,  // held keys when the terminal reports them, typed otherwise
+  typed,      // a byte a frame, as the terminal types them
+  held,       // press and release events, read every frame; refused where not reported
+};
+
 struct HostOptions {
   Presentation presentation = Presentation::classic;
-  bool colour = true;      // false when NO_COLOR is set and not empty
-  std::string recordPath;  // --record: a new file to write the keys to
-  std::string replayPath;  // --replay: keys to play back
-  int recordFd = -1;       // the record file, open for writing (TVoptions)
-  std::string replayKeys;  // the replay file's bytes, read whole (TVoptions)
+  KeysMode keys = KeysMode::automatic;  // without -b keys are always typed
+  bool colour = true;                   // false when NO_COLOR is set and not empty
+  std::string recordPath;               // --record: a new file to write the keys to
+  std::string replayPath;               // --replay: keys to play back
+  int recordFd = -1;                    // the record file, open for writing (TVoptions)
+  std::string replayKeys;               // the replay file's bytes, read whole (TVoptions)
 };
 
 enum class OptionsVerdict : uint8_t { run, help, version, refuse };

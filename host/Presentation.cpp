@@ -15,6 +15,7 @@
 #include "host/CellEncoder.h"
 #include "host/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
+#include "host/TerminalInput.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -26,16 +27,14 @@ constexpr char kBlackAround[] = "\033[38;5;231;48;5;16m";  // erases paint black
 constexpr char kClear[] = "\033[H\033[2J";
 constexpr char kDeviceAttributes[] = "\033[c";
 constexpr char kAskWindowPixels[] = "\033[14t";
+constexpr char kAskKeyboardFlags[] = "\033[?u";
+constexpr char kAskKeyboardFlagsAgain[] = "\033[?u\033[c";
+constexpr int32_t kEventTypesFlag = 2;
+constexpr int32_t kAllKeysFlag = 8;
 constexpr int kAnswerWaitMs = 200;
 
 Presentation requestedMode = Presentation::classic;
 Presentation mode = Presentation::classic;  // what frames are drawn with now
-
-// What the terminal told us at start.
-bool terminalShowsKitty = false;
-bool terminalShowsSixel = false;
-uint16_t answeredPixelsW = 0;  // the window's size in pixels from CSI 14 t
-uint16_t answeredPixelsH = 0;
 
 // The window, read at start and after every resize.
 uint16_t windowColumns = 0;
@@ -99,8 +98,8 @@ void readWindow() {
     windowPixelsH = 0;
   }
   if (windowPixelsW == 0 || windowPixelsH == 0) {
-    windowPixelsW = answeredPixelsW;
-    windowPixelsH = answeredPixelsH;
+    windowPixelsW = terminalAnswers.pixelsW;
+    windowPixelsH = terminalAnswers.pixelsH;
   }
 }
 
@@ -120,9 +119,9 @@ Presentation cellsThatFit() {
 void choose() {
   mode = requestedMode;
   if (requestedMode == Presentation::automatic) {
-    if (terminalShowsKitty && kittyAvailable()) {
+    if (terminalAnswers.kitty && kittyAvailable()) {
       mode = Presentation::kitty;
-    } else if (terminalShowsSixel) {
+    } else if (terminalAnswers.sixel) {
       mode = Presentation::sixel;
     } else {
       mode = cellsThatFit();
@@ -172,150 +171,6 @@ void choose() {
   redrawWanted = 1;
 }
 
-// ----- The terminal's answers -------------------------------------------------
-//
-// Bytes from the terminal wait here. Our questions' answers are taken out
-// wherever they are; everything else is a key, in the order typed.
-
-std::string input;
-int heldFrames = 0;  // frames the start of `input` has looked like an unfinished answer
-
-enum class Match : uint8_t { none, partial, whole };
-
-// Parameters (digits and ';') from input[i] on, then the `final` byte that
-// ends the answer begun at input[at].
-Match parametersThen(std::size_t at, std::size_t i, char final, std::size_t& length) {
-  const std::string& s = input;
-  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
-    ++i;
-  }
-  if (i >= s.size()) {
-    return Match::partial;
-  }
-  if (s[i] != final) {
-    return Match::none;
-  }
-  length = i + 1 - at;
-  return Match::whole;
-}
-
-// Does an answer to one of our questions start at input[at]? Answers:
-// kitty's "ESC _ G ... ESC \", the device attributes "ESC [ ? ... c" and the
-// window's pixels "ESC [ 4 ; h ; w t". A prefix cut off by the end of the
-// input is `partial`.
-Match answerAt(std::size_t at, std::size_t& length) {
-  const std::string& s = input;
-  // The bytes that open each answer, matched as far as the input goes.
-  auto opens = [&](const char* prefix) {
-    std::size_t i = 0;
-    for (; prefix[i] != '\0' && at + i < s.size(); ++i) {
-      if (s[at + i] != prefix[i]) {
-        return Match::none;
-      }
-    }
-    return prefix[i] == '\0' ? Match::whole : Match::partial;
-  };
-  Match kitty = opens("\033_G");
-  if (kitty == Match::whole) {
-    std::size_t end = s.find("\033\\", at + 3);
-    if (end == std::string::npos) {
-      return Match::partial;
-    }
-    length = end + 2 - at;
-    return Match::whole;
-  }
-  Match attributes = opens("\033[?");
-  if (attributes == Match::whole) {
-    return parametersThen(at, at + 3, 'c', length);
-  }
-  Match pixels = opens("\033[4;");
-  if (pixels == Match::whole) {
-    return parametersThen(at, at + 4, 't', length);
-  }
-  bool partial =
-      kitty == Match::partial || attributes == Match::partial || pixels == Match::partial;
-  return partial ? Match::partial : Match::none;
-}
-
-// Reads what the terminal has sent without waiting.
-void takeInput() {
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) {
-      return;
-    }
-    input.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// Takes the whole answers out of `input`, noting what they say. Returns true
-// when the device attributes' answer was among them (it comes last: a
-// terminal answers in order).
-bool takeAnswers() {
-  bool attributesSeen = false;
-  for (std::size_t at = input.find('\033'); at != std::string::npos;) {
-    std::size_t length = 0;
-    if (answerAt(at, length) != Match::whole) {
-      at = input.find('\033', at + 1);
-      continue;
-    }
-    std::string answer = input.substr(at, length);
-    input.erase(at, length);
-    if (answer[1] == '_') {
-      if (answer.find(";OK") != std::string::npos) {
-        terminalShowsKitty = true;
-      }
-    } else if (answer.back() == 'c') {
-      attributesSeen = true;
-      // "ESC [ ? 62 ; 4 ; 22 c": 4 among the parameters means sixel.
-      std::string parameters = ";" + answer.substr(3, answer.size() - 4) + ";";
-      if (parameters.find(";4;") != std::string::npos) {
-        terminalShowsSixel = true;
-      }
-    } else {
-      unsigned height = 0, width = 0;
-      if (std::sscanf(answer.c_str(), "\033[4;%u;%ut", &height, &width) == 2 && height > 0 &&
-          width > 0 && height < 65536 && width < 65536) {
-        answeredPixelsH = static_cast<uint16_t>(height);
-        answeredPixelsW = static_cast<uint16_t>(width);
-      }
-    }
-    at = input.find('\033', at);
-  }
-  return attributesSeen;
-}
-
-// Sends the questions and waits at most 200 ms for the answers; keys typed
-// meanwhile stay in `input` for the first frames.
-void ask(bool kitty, bool pixels) {
-  std::string questions;
-  if (kitty) {
-    questions += kittyQuery;
-  }
-  if (pixels) {
-    questions += kAskWindowPixels;
-  }
-  questions += kDeviceAttributes;  // every terminal answers this, and last
-  write(questions.data(), questions.size());
-  struct timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    takeInput();
-    if (takeAnswers()) {
-      return;
-    }
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsedMs >= kAnswerWaitMs) {
-      return;
-    }
-    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
-    poll(&ready, 1, static_cast<int>(kAnswerWaitMs - elapsedMs));
-  }
-}
-
 // Writes a number in decimal; async-signal-safe.
 std::size_t putNumber(char* out, unsigned value) {
   char digits[12];
@@ -332,15 +187,40 @@ std::size_t putNumber(char* out, unsigned value) {
 
 }  // namespace
 
-void presentationStart(Presentation requested) {
+void presentationStart(Presentation requested, KeysMode keysMode) {
   requestedMode = requested;
   bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   readWindow();
-  if (talking && requested == Presentation::automatic) {
-    ask(kittyAvailable(), windowPixelsW == 0 || windowPixelsH == 0);
-  } else if (talking && requested == Presentation::sixel &&
-             (windowPixelsW == 0 || windowPixelsH == 0)) {
-    ask(false, true);
+  bool pixelsUnknown = windowPixelsW == 0 || windowPixelsH == 0;
+  bool askKeys = talking && keysMode != KeysMode::typed;
+  std::string questions;
+  if (talking && requested == Presentation::automatic && kittyAvailable()) {
+    questions += kittyQuery;
+  }
+  if (talking && pixelsUnknown &&
+      (requested == Presentation::automatic || requested == Presentation::sixel)) {
+    questions += kAskWindowPixels;
+  }
+  if (askKeys) {
+    questions += kAskKeyboardFlags;
+  }
+  if (!questions.empty() || (talking && requested == Presentation::automatic)) {
+    questions += kDeviceAttributes;  // every terminal answers this, and last
+    inputAsk(questions.c_str(), kAnswerWaitMs);
+  }
+  if (askKeys && terminalAnswers.keyboardFlags >= 0) {
+    // The terminal speaks the protocol. What it keeps of our flags decides:
+    // held keys need the event types (2) and every key as an escape code (8).
+    keyboardPush();
+    terminalAnswers.keyboardFlags = -1;
+    inputAsk(kAskKeyboardFlagsAgain, kAnswerWaitMs);
+    int32_t flags = terminalAnswers.keyboardFlags;
+    if (flags >= 0 && (flags & kEventTypesFlag) != 0 && (flags & kAllKeysFlag) != 0) {
+      heldKeysInUse = 1;
+      keyboardResume();
+    } else {
+      keyboardPop();
+    }
   }
   readWindow();
   choose();
@@ -396,26 +276,6 @@ void presentationFrame() {
     kittyFrame.insert(0, frameBytes.data(), prefix);
     write(kittyFrame.data(), kittyFrame.size());
   }
-}
-
-int32_t presentationReadKey() {
-  takeInput();
-  takeAnswers();
-  if (input.empty()) {
-    heldFrames = 0;
-    return -1;
-  }
-  // The start of an answer still arriving is held back for a while; if it
-  // never completes it was typed, and goes to the game byte by byte.
-  std::size_t length = 0;
-  if (answerAt(0, length) == Match::partial && heldFrames < 30) {
-    ++heldFrames;
-    return -1;
-  }
-  heldFrames = 0;
-  int32_t key = static_cast<unsigned char>(input[0]);
-  input.erase(0, 1);
-  return key;
 }
 
 void presentationRedraw() {

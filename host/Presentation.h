@@ -8,16 +8,15 @@
 #include "host/Options.h"
 
 // Sets up the chosen presentation once the terminal is in the game's mode:
-// asks the terminal what it can show when `automatic` or sixel needs it
-// (waiting at most 200 ms), reads the window size, and hides the cursor.
-void presentationStart(Presentation requested);
+// asks the terminal what it can show when `automatic` or sixel needs it, and
+// whether it reports held keys unless `keys` is typed (one wait of at most
+// 200 ms); with an answer, pushes the keyboard flags and asks again, keeping
+// them only when the terminal does (heldKeysInUse). Reads the window size and
+// hides the cursor.
+void presentationStart(Presentation requested, KeysMode keys);
 
 // Writes the framebuffer as one frame, in one write.
 void presentationFrame();
-
-// The next key byte from the terminal, with the terminal's answers to our
-// questions left out wherever they arrive; -1 when none is waiting.
-int32_t presentationReadKey();
 
 // The next frame redraws the whole screen (Ctrl-L). Async-signal-safe.
 void presentationRedraw();

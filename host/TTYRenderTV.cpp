@@ -12,8 +12,10 @@
 #include <ctime>
 #include <string>
 
+#include "host/HeldKeys.h"
 #include "host/Options.h"
 #include "host/Presentation.h"
+#include "host/TerminalInput.h"
 #include "tvout/TVout.h"
 
 int32_t ch = 0;
@@ -46,6 +48,12 @@ volatile sig_atomic_t presentingWithBlitter = 0;
 // nothing is lost however the program ends; -1 when not recording.
 int recordFd = -1;
 std::size_t replayAt = 0;  // the next byte of hostOptions.replayKeys
+
+// The frame's key byte may stand for several keys ('@' + mask) when it came
+// from held keys, a --replay file or the headless seam, never when typed. This
+// is that byte then; a `ch` set any other way reads as typed.
+constexpr int32_t kNoChord = -2;
+int32_t chordKey = kNoChord;
 
 constexpr char kResetAttributes[] = "\033[0m";
 
@@ -93,6 +101,7 @@ void restoreTerminal() {
   if (presentingWithBlitter) {
     presentationRestoreFirst();
   }
+  keyboardPop();
   if (attributesSaved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &oldt);
   }
@@ -144,6 +153,8 @@ extern "C" void onEndingSignal(int signal) {
 extern "C" void onContinue(int) {
   int savedErrno = errno;
   applyGameMode();
+  keyboardForgetKeys();
+  keyboardResume();
   if (presentingWithBlitter) {
     presentationResumed();
   } else {
@@ -156,6 +167,7 @@ extern "C" void onContinue(int) {
 // Ctrl-Z: hand the terminal back as it was, stop, and take it again on continue.
 extern "C" void onStop(int) {
   int savedErrno = errno;
+  keyboardForgetKeys();
   restoreTerminal();
   install(SIGTSTP, SIG_DFL, 0);
   unblock(SIGTSTP);
@@ -185,23 +197,42 @@ void installSignalHandlers() {
 // The byte a frame takes from the terminal (or the file on standard input).
 int32_t readTerminalKey() {
   if (presentingWithBlitter) {
-    return presentationReadKey();
+    return inputTypedKey();
   }
   // Standard input is non-blocking: an empty queue fails at once, and that,
   // an error and the end of input all read as no key (-1).
   return std::getchar();
 }
 
+// The recording keeps what the game can take from a frame's byte: the key,
+// a chord, the final q, and '.' for everything else.
+char recordedKey(int32_t key) {
+  if (key == kQuitKey || keyMaskOf(key, key == chordKey) != 0) {
+    return static_cast<char>(key);
+  }
+  return kNoKeyRecorded;
+}
+
 int32_t readKey() {
   if (hostHooks != nullptr) {
-    return hostHooks->readKey();
+    chordKey = hostHooks->readKey();
+    return chordKey;
   }
   int32_t key;
   const std::string& replay = hostOptions.replayKeys;
-  if (replayAt < replay.size()) {
+  if (heldKeysInUse) {
+    // Every event that has come is applied, whether the keys or the
+    // recording steer this frame; q quits either way.
+    int32_t held = frameKeyOf(inputHeldKeys());
+    key = replayAt < replay.size() && held != kQuitKey
+              ? static_cast<unsigned char>(replay[replayAt++])
+              : held;
+    chordKey = key;
+  } else if (replayAt < replay.size()) {
     // The recording plays at the game's pace; keys typed meanwhile are
     // dropped, except q, which quits.
     key = static_cast<unsigned char>(replay[replayAt++]);
+    chordKey = key;
     for (int32_t typed = readTerminalKey(); typed != -1; typed = readTerminalKey()) {
       if (typed == kQuitKey) {
         key = kQuitKey;
@@ -210,9 +241,10 @@ int32_t readKey() {
     }
   } else {
     key = readTerminalKey();
+    chordKey = kNoChord;
   }
   if (recordFd >= 0) {
-    char byte = key < 0 ? kNoKeyRecorded : static_cast<char>(key);
+    char byte = recordedKey(key);
     while (write(recordFd, &byte, 1) < 0 && errno == EINTR) {
     }
   }
@@ -229,8 +261,8 @@ int32_t readKey() {
   std::exit(status);
 }
 
-int keyIs(int32_t code) {
-  return ch == code ? 1 : 0;
+int keyIs(uint8_t bit) {
+  return (keyMaskOf(ch, ch == chordKey) & bit) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -263,7 +295,12 @@ void TVsetup() {
   }
   if (presentingWithBlitter) {
     // Asking the terminal needs the game's mode: its answers come as input.
-    presentationStart(presentation);
+    presentationStart(presentation, hostOptions.keys);
+    if (hostOptions.keys == KeysMode::held && !heldKeysInUse) {
+      TVrefuse(
+          "--keys=held: this terminal does not report held keys (the kitty keyboard "
+          "protocol's key releases)");
+    }
     return;
   }
   writeText(gameAttributes);
@@ -295,23 +332,23 @@ int pollEvent() {
 }
 
 int pollFire() {
-  return keyIs(32);
+  return keyIs(kKeyFire);
 }
 
 int pollLeft() {
-  return keyIs(97);
+  return keyIs(kKeyLeft);
 }
 
 int pollRight() {
-  return keyIs(100);
+  return keyIs(kKeyRight);
 }
 
 int pollUp() {
-  return keyIs(119);
+  return keyIs(kKeyUp);
 }
 
 int pollDown() {
-  return keyIs(115);
+  return keyIs(kKeyDown);
 }
 
 void TVsleep(uint32_t micros) {
@@ -335,6 +372,21 @@ void TVsleep(uint32_t micros) {
     micros -= static_cast<uint32_t>(elapsed);
     start = now;
   }
+}
+
+void TVrefuse(const char* message) {
+  if (hostHooks == nullptr) {
+    restoreTerminal();
+    // The recording made for this run is still empty: it goes with the run.
+    if (recordFd >= 0) {
+      close(recordFd);
+      recordFd = -1;
+      unlink(hostOptions.recordPath.c_str());
+    }
+    std::string line = std::string("asteroides: ") + message + "\n";
+    TVwriteAll(STDERR_FILENO, line.data(), line.size());
+  }
+  endProcess(2);
 }
 
 void TVabort(const char* message) {

@@ -29,7 +29,8 @@ void TVrefresh();
 // process with status 0. Otherwise returns 0.
 int pollEvent();
 
-// 1 when `ch` holds the key: space, a, d, w, s.
+// 1 when the frame's key is the query's: space, a, d, w, s. A frame's key from
+// held keys, --replay or the headless seam may stand for several ('@' + mask).
 int pollFire();
 int pollLeft();
 int pollRight();
@@ -42,6 +43,11 @@ void TVsleep(uint32_t micros);
 // Writes every byte to the descriptor, waiting out a terminal that reads
 // slowly; gives up only when the terminal is gone. Async-signal-safe.
 void TVwriteAll(int fd, const char* bytes, std::size_t count);
+
+// For a run the terminal cannot give what the command line asked for: restores
+// the terminal, removes the still empty recording of this run, prints the
+// message on standard error and ends the process with status 2.
+[[noreturn]] void TVrefuse(const char* message);
 
 // For a program that cannot start: restores the terminal, prints the message
 // on standard error and ends the process with status 1.

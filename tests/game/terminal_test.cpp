@@ -170,7 +170,13 @@ TEST(RealProgram, TitleSpaceSteeringAndQuitInAPseudoTerminal) {
   EXPECT_EQ(t.statusFlags() & O_NONBLOCK, 0);
 
   std::vector<std::string> real = framesOf(t.output);
-  std::vector<std::string> wanted = replay(keys(steering));
+  // Typed, the bytes '@' to '_' (the Q here) are no key; headless they would
+  // be chords, as in a recording.
+  std::string asTyped = keys(steering);
+  for (char& c : asTyped) {
+    c = c >= '@' && c <= '_' ? 'x' : c;
+  }
+  std::vector<std::string> wanted = replay(asTyped);
   ASSERT_EQ(real.size(), wanted.size());
   // The last frame is followed by the host's closing attributes.
   real.back() = real.back().substr(0, wanted.back().size());

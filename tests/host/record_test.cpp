@@ -45,7 +45,10 @@ TEST(Recording, AReplayShowsTheRecordedRunFrameForFrame) {
   int status = recorded.finish(120);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(contentOf(keys), typed);
+  // b is no key of the game: it is kept as a frame without one.
+  std::string expectedRecording = typed;
+  expectedRecording[1] = '.';
+  EXPECT_EQ(contentOf(keys), expectedRecording);
 
   PtyJob replayed(ASTEROIDES_BINARY, {"--replay", keys});
   status = replayed.finish(120);
@@ -71,7 +74,7 @@ TEST(Recording, EveryKeyTakenIsKeptHoweverTheRunEnds) {
   for (const Case& c : cases) {
     Scratch scratch;
     std::string keys = scratch.file("keys");
-    PtyJob job(HOSTPROBE_BINARY, {"--record", keys}, typing("abc"));
+    PtyJob job(HOSTPROBE_BINARY, {"--record", keys}, typing("adC"));
     ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 8; })) << c.name;
     c.end(job);
     int status = job.finish();
@@ -87,7 +90,8 @@ TEST(Recording, EveryKeyTakenIsKeptHoweverTheRunEnds) {
     // A frame is counted once its start is written; its key was kept before.
     ASSERT_GE(recording.size(), taken) << c.name;
     EXPECT_LE(recording.size(), taken + 1) << c.name;
-    EXPECT_EQ(recording.substr(0, 3), "abc") << c.name;
+    // A typed C is no key, and no chord either.
+    EXPECT_EQ(recording.substr(0, 3), "ad.") << c.name;
     std::string rest = recording.substr(3, recording.size() - 3 - (c.signal == 0 ? 1 : 0));
     EXPECT_EQ(rest, std::string(rest.size(), '.')) << c.name;
     if (c.signal == 0) {
@@ -100,21 +104,22 @@ TEST(Recording, AReplayDropsTypedKeysAndHandsOverWhenItRunsOut) {
   Scratch scratch;
   std::string keys = scratch.file("replay.keys");
   std::string taken = scratch.file("taken.keys");
-  writeFile(keys, "abc.d");  // no q: the keyboard takes over after it
+  writeFile(keys, "abC.d");  // no q: the keyboard takes over after it
   PtyJob job(HOSTPROBE_BINARY, {"--replay", keys, "--record", taken}, typing("xyz"));
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 10; }));
-  job.type("e");
-  ASSERT_TRUE(job.pumpUntil([&] { return contentOf(taken).find('e') != std::string::npos; }));
+  job.type("w");
+  ASSERT_TRUE(job.pumpUntil([&] { return contentOf(taken).find('w') != std::string::npos; }));
   job.type("q");
   expectExitedRestoring(job, job.finish(), 0);
   std::string recording = contentOf(taken);
-  // The replay, then frames without keys, the key typed after it, and the q.
+  // The replay (b is no key; a replayed C is the chord of w and a), then
+  // frames without keys, the key typed after it, and the q.
   ASSERT_GE(recording.size(), 12u) << recording;
-  EXPECT_EQ(recording.substr(0, 5), "abc.d");
-  std::size_t e = recording.find('e');
-  ASSERT_NE(e, std::string::npos);
-  EXPECT_EQ(recording.substr(5, e - 5), std::string(e - 5, '.'));
-  EXPECT_EQ(recording.substr(e), "e" + std::string(recording.size() - e - 2, '.') + "q");
+  EXPECT_EQ(recording.substr(0, 5), "a.C.d");
+  std::size_t w = recording.find('w');
+  ASSERT_NE(w, std::string::npos);
+  EXPECT_EQ(recording.substr(5, w - 5), std::string(w - 5, '.'));
+  EXPECT_EQ(recording.substr(w), "w" + std::string(recording.size() - w - 2, '.') + "q");
 }
 
 TEST(Recording, QTypedDuringAReplayQuits) {

@@ -1,0 +1,261 @@
+#include "host/TerminalInput.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/HeldKeys.h"
+#include "host/InputDecoder.h"
+#include "host/Presentation.h"
+#include "host/TTYRenderTV.h"
+
+TerminalAnswers terminalAnswers;
+volatile sig_atomic_t heldKeysInUse = 0;
+
+namespace {
+
+constexpr int32_t kRedrawKey = 12;  // Ctrl-L
+// Frames an unfinished sequence at the front may wait for its end; after
+// that it was typed (typed keys) or cut off for good (held keys).
+constexpr int kHoldFrames = 30;
+// What the terminal may send between two frames; far beyond any real typing,
+// and a bound on what a runaway stream can take.
+constexpr std::size_t kLongestInput = 1 << 16;
+
+// Bytes from the terminal not yet taken, in the order they came.
+std::string input;
+int heldFrames = 0;  // frames the front of `input` has been an unfinished sequence
+
+HeldKeys keys;
+volatile sig_atomic_t forgetKeys = 0;
+
+// What the protocol has changed on the terminal now. Read by the handlers.
+volatile sig_atomic_t flagsPushed = 0;
+volatile sig_atomic_t focusReported = 0;
+
+constexpr char kPushFlags[] = "\033[>11u";  // 1 disambiguate + 2 event types + 8 all keys
+constexpr char kPopFlags[] = "\033[<u";
+constexpr char kFocusOn[] = "\033[?1004h";
+constexpr char kFocusOff[] = "\033[?1004l";
+
+void put(const char* bytes, std::size_t count) {
+  TVwriteAll(STDOUT_FILENO, bytes, count);
+}
+
+// Reads what the terminal has sent without waiting.
+void takeInput() {
+  char buffer[4096];
+  while (input.size() < kLongestInput) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      return;
+    }
+    input.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Notes what an answer says; false when the item is no answer.
+bool takeAnswer(const InputItem& item) {
+  switch (item.kind) {
+    case InputKind::attributes:
+      terminalAnswers.sixel = terminalAnswers.sixel || item.sixel;
+      return true;
+    case InputKind::keyboardFlags:
+      terminalAnswers.keyboardFlags = static_cast<int32_t>(item.value & 0x7FFFFFFF);
+      return true;
+    case InputKind::graphics:
+      terminalAnswers.kitty = terminalAnswers.kitty || item.shown;
+      return true;
+    case InputKind::windowPixels:
+      terminalAnswers.pixelsH = item.height;
+      terminalAnswers.pixelsW = item.width;
+      return true;
+    case InputKind::focusIn:
+    case InputKind::focusOut:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes the whole answers out of `input`, wherever they are among the keys.
+// True when the device attributes' answer was among them.
+bool takeAnswers() {
+  bool attributesSeen = false;
+  for (std::size_t at = input.find('\033'); at != std::string::npos;) {
+    InputItem item = decodeInput(input.data() + at, input.size() - at);
+    if (item.kind != InputKind::incomplete && takeAnswer(item)) {
+      attributesSeen = attributesSeen || item.kind == InputKind::attributes;
+      input.erase(at, item.length);
+      at = input.find('\033', at);
+    } else {
+      at = input.find('\033', at + 1);
+    }
+  }
+  return attributesSeen;
+}
+
+long millisecondsSince(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// As the terminal does with these characters when it sends them itself.
+void control(uint8_t character) {
+  if (character == kRedrawKey) {
+    presentationRedraw();
+    return;
+  }
+  if ((oldt.c_lflag & ISIG) == 0) {
+    return;
+  }
+  int signal = character == oldt.c_cc[VINTR]   ? SIGINT
+               : character == oldt.c_cc[VQUIT] ? SIGQUIT
+               : character == oldt.c_cc[VSUSP] ? SIGTSTP
+                                               : 0;
+  if (signal == 0) {
+    return;
+  }
+  pid_t group = tcgetpgrp(STDIN_FILENO);
+  if (group > 0) {
+    kill(-group, signal);
+  } else {
+    raise(signal);
+  }
+  // Back from a stop: whatever was down then has been let go meanwhile.
+  keys = HeldKeys{};
+}
+
+void apply(const InputItem& item) {
+  switch (item.kind) {
+    case InputKind::key:
+      if (uint8_t character = applyKeyEvent(keys, item.value, item.modifiers, item.event)) {
+        control(character);
+      }
+      break;
+    case InputKind::byte:
+      if (item.value == kRedrawKey) {
+        presentationRedraw();
+      } else {
+        tapKey(keys, item.value);
+      }
+      break;
+    case InputKind::focusOut:
+      // The key that is let go in another window never reports it here.
+      releaseAllKeys(keys);
+      break;
+    default:
+      takeAnswer(item);
+      break;
+  }
+}
+
+// Writes with every signal held off, so that the flag and the terminal never
+// disagree when a handler looks at the flag.
+void change(const char* bytes, std::size_t count, volatile sig_atomic_t& flag, int value) {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  put(bytes, count);
+  flag = value;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+bool inputAsk(const char* questions, int ms) {
+  put(questions, std::strlen(questions));
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    takeInput();
+    if (takeAnswers()) {
+      return true;
+    }
+    long elapsed = millisecondsSince(start);
+    if (elapsed >= ms) {
+      return false;
+    }
+    struct pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(ms - elapsed));
+  }
+}
+
+int32_t inputTypedKey() {
+  takeInput();
+  takeAnswers();
+  if (input.empty()) {
+    heldFrames = 0;
+    return -1;
+  }
+  // The start of an answer still arriving is held back for a while; if it
+  // never completes it was typed, and goes to the game byte by byte.
+  if (decodeInput(input.data(), input.size()).kind == InputKind::incomplete &&
+      heldFrames < kHoldFrames) {
+    ++heldFrames;
+    return -1;
+  }
+  heldFrames = 0;
+  int32_t key = static_cast<unsigned char>(input[0]);
+  input.erase(0, 1);
+  return key;
+}
+
+uint8_t inputHeldKeys() {
+  takeInput();
+  if (forgetKeys) {
+    forgetKeys = 0;
+    keys = HeldKeys{};
+  }
+  std::size_t at = 0;
+  while (at < input.size()) {
+    InputItem item = decodeInput(input.data() + at, input.size() - at);
+    if (item.kind == InputKind::incomplete) {
+      break;
+    }
+    at += item.length;
+    apply(item);
+  }
+  input.erase(0, at);
+  if (input.empty()) {
+    heldFrames = 0;
+  } else if (++heldFrames > kHoldFrames) {
+    input.clear();  // a sequence cut off for good: dropped whole
+    heldFrames = 0;
+  }
+  return takeFrameKeys(keys);
+}
+
+void keyboardPush() {
+  if (!flagsPushed) {
+    change(kPushFlags, sizeof kPushFlags - 1, flagsPushed, 1);
+  }
+}
+
+void keyboardResume() {
+  if (!heldKeysInUse) {
+    return;
+  }
+  keyboardPush();
+  if (!focusReported) {
+    change(kFocusOn, sizeof kFocusOn - 1, focusReported, 1);
+  }
+}
+
+void keyboardPop() {
+  if (flagsPushed) {
+    change(kPopFlags, sizeof kPopFlags - 1, flagsPushed, 0);
+  }
+  if (focusReported) {
+    change(kFocusOff, sizeof kFocusOff - 1, focusReported, 0);
+  }
+}
+
+void keyboardForgetKeys() {
+  forgetKeys = 1;
+}
