@@ -70,7 +70,8 @@ TEST(Options, HelpAndVersionPrintAndExitWithoutTheTerminal) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, usageText());
   EXPECT_EQ(help.err, "");
-  for (const char* name : {"half", "quadrant", "sextant", "braille", "sixel", "kitty", "auto"}) {
+  for (const char* name :
+       {"half", "quadrant", "sextant", "braille", "sixel", "kitty", "auto", "typed", "held"}) {
     EXPECT_NE(help.out.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
   EXPECT_EQ(runGame({"-h"}).out, help.out);
@@ -98,6 +99,10 @@ TEST(Options, BadArgumentsAreOneLineAndStatusTwo) {
       {{"--replay=/nonexistent/keys"}, "cannot read '/nonexistent/keys'"},
       {{"--replay", "/"}, "cannot read '/'"},
       {{"--record", "/nonexistent/keys"}, "cannot create '/nonexistent/keys'"},
+      {{"-b", "half", "--keys=pad"}, "'pad'"},
+      {{"-b", "half", "-k"}, "'-k' needs an argument"},
+      {{"--keys=held"}, "need -b"},
+      {{"-k", "auto"}, "need -b"},
   };
   for (const Case& c : cases) {
     std::string shown = c.arguments[0];
@@ -117,17 +122,26 @@ TEST(Options, ParsedIntoTheirSettings) {
     const char* noColor;
     Presentation presentation;
     bool colour;
+    KeysMode keys;
   } cases[] = {
-      {{}, nullptr, Presentation::classic, true},
-      {{}, "", Presentation::classic, true},
-      {{}, "1", Presentation::classic, false},
-      {{"-b", "half"}, nullptr, Presentation::half, true},
-      {{"-bquadrant"}, nullptr, Presentation::quadrant, true},
-      {{"--blitter=sextant"}, "yes", Presentation::sextant, false},
-      {{"--blitter", "braille"}, nullptr, Presentation::braille, true},
-      {{"-b", "sixel"}, nullptr, Presentation::sixel, true},
-      {{"-b", "kitty"}, nullptr, Presentation::kitty, true},
-      {{"-b", "half", "-b", "auto"}, nullptr, Presentation::automatic, true},
+      {{}, nullptr, Presentation::classic, true, KeysMode::typed},
+      {{}, "", Presentation::classic, true, KeysMode::typed},
+      {{}, "1", Presentation::classic, false, KeysMode::typed},
+      {{"-b", "half"}, nullptr, Presentation::half, true, KeysMode::automatic},
+      {{"-bquadrant"}, nullptr, Presentation::quadrant, true, KeysMode::automatic},
+      {{"--blitter=sextant"}, "yes", Presentation::sextant, false, KeysMode::automatic},
+      {{"--blitter", "braille"}, nullptr, Presentation::braille, true, KeysMode::automatic},
+      {{"-b", "sixel"}, nullptr, Presentation::sixel, true, KeysMode::automatic},
+      {{"-b", "kitty"}, nullptr, Presentation::kitty, true, KeysMode::automatic},
+      {{"-b", "half", "-b", "auto"}, nullptr, Presentation::automatic, true, KeysMode::automatic},
+      {{"--keys=typed"}, nullptr, Presentation::classic, true, KeysMode::typed},
+      {{"-b", "half", "-k", "held"}, nullptr, Presentation::half, true, KeysMode::held},
+      {{"-b", "half", "--keys", "typed"}, nullptr, Presentation::half, true, KeysMode::typed},
+      {{"-kheld", "-b", "auto", "--keys=auto"},
+       nullptr,
+       Presentation::automatic,
+       true,
+       KeysMode::automatic},
   };
   for (const Case& c : cases) {
     std::vector<std::string> strings{"asteroides"};
@@ -141,6 +155,7 @@ TEST(Options, ParsedIntoTheirSettings) {
         << message;
     EXPECT_EQ(options.presentation, c.presentation);
     EXPECT_EQ(options.colour, c.colour);
+    EXPECT_EQ(options.keys, c.keys) << strings.back();
   }
 }
 
