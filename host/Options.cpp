@@ -38,6 +38,17 @@ constexpr NamedKeys kKeyModes[] = {
     {"held", KeysMode::held},
 };
 
+// The entry of a table of named settings with this name, or null.
+template <typename Entry, std::size_t count>
+const Entry* lookUp(const Entry (&table)[count], const char* name) {
+  for (const Entry& entry : table) {
+    if (std::strcmp(name, entry.name) == 0) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
 constexpr char kUsage[] =
     "Usage: asteroides [OPTION]...\n"
     "Steer a small ship past the asteroids, in the terminal.\n"
@@ -151,12 +162,7 @@ OptionsVerdict parseOptions(int argc,
     }
     switch (code) {
       case 'b': {
-        const Named* found = nullptr;
-        for (const Named& blitter : kBlitters) {
-          if (std::strcmp(optarg, blitter.name) == 0) {
-            found = &blitter;
-          }
-        }
+        const Named* found = lookUp(kBlitters, optarg);
         if (found == nullptr) {
           message = std::string("unknown blitter '") + optarg +
                     "'; the blitters are half, quadrant, sextant, braille, sixel, kitty and auto";
@@ -166,12 +172,7 @@ OptionsVerdict parseOptions(int argc,
         break;
       }
       case 'k': {
-        const NamedKeys* found = nullptr;
-        for (const NamedKeys& mode : kKeyModes) {
-          if (std::strcmp(optarg, mode.name) == 0) {
-            found = &mode;
-          }
-        }
+        const NamedKeys* found = lookUp(kKeyModes, optarg);
         if (found == nullptr) {
           message =
               std::string("unknown keys mode '") + optarg + "'; the modes are auto, typed and held";
