@@ -1,21 +1,16 @@
 // The picture as a real terminal shows it: the probe's fixed picture in xterm
 // on a virtual X server, photographed and read back pixel by pixel, in a dark
 // and a light theme, as half blocks, braille and sixel.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/GraphicsEncoder.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -28,38 +23,6 @@ constexpr int kHeight = 96;
 // Clearly lit, clearly unlit: font edges blur a pixel's border, never its middle.
 constexpr int kBright = 160;
 constexpr int kDark = 96;
-
-// The probe's picture as it wrote it: '#' white, '.' black.
-using Framebuffer = std::vector<std::string>;
-
-bool readFramebuffer(const std::string& path, Framebuffer& rows) {
-  std::ifstream file(path);
-  rows.clear();
-  for (std::string line; std::getline(file, line);) {
-    rows.push_back(line);
-  }
-  return rows.size() == kHeight && std::all_of(rows.begin(), rows.end(), [](const std::string& r) {
-           return r.size() == kWidth;
-         });
-}
-
-struct TemporaryFolder {
-  std::string path;
-  TemporaryFolder() {
-    std::string name = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-    name += "/asteroides-xterm-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) {
-      path = name;
-    }
-  }
-  ~TemporaryFolder() {
-    if (!path.empty()) {
-      std::remove((path + "/framebuffer").c_str());
-      std::remove((path + "/framebuffer.part").c_str());
-      rmdir(path.c_str());
-    }
-  }
-};
 
 // How the picture lies in the window: from the top-left corner, one cell of
 // `across` x `down` framebuffer pixels per character cell (half blocks 1 x 2,
@@ -76,7 +39,7 @@ struct Layout {
 
 // What the screen shows where each framebuffer pixel should be, compared with
 // the framebuffer; empty when every pixel agrees.
-std::string compare(const Image& shot, const Framebuffer& expected, const Layout& layout) {
+std::string compare(const Image& shot, const ProbePicture& expected, const Layout& layout) {
   if (shot.width % layout.columns != 0 || shot.height % layout.lines != 0) {
     return "a window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
            " pixels is no whole number of cells";
@@ -174,62 +137,32 @@ void PrintTo(const Case& c, std::ostream* out) {
 class RealTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RealTerminal, ShowsTheProbePictureLitWhiteOnBlack) {
-  std::vector<std::string> missing =
-      missingPrograms({"Xvfb", "xterm", "xwd", "xwdtopnm", "xwininfo"});
+  std::string missing = cannotRun(Terminal::xterm, false);
   if (!missing.empty()) {
-    std::string names;
-    for (const std::string& m : missing) {
-      names += " " + m;
-    }
-    GTEST_SKIP() << "needs xterm under Xvfb; missing:" << names
-                 << " (apt-get install xterm xvfb x11-apps x11-utils netpbm fonts-dejavu-core)";
+    GTEST_SKIP() << missing;
   }
 
   const Case& c = GetParam();
-  TemporaryFolder folder;
-  ASSERT_FALSE(folder.path.empty());
-  std::string written = folder.path + "/framebuffer";
-  XtermSetup setup;
-  setup.xtermArguments = c.theme;
-  setup.xtermArguments.insert(setup.xtermArguments.end(), c.terminal.begin(), c.terminal.end());
+  Scratch folder;
+  std::string written = folder.file("framebuffer");
+  TerminalSetup setup;
+  setup.arguments = c.theme;
+  setup.arguments.insert(setup.arguments.end(), c.terminal.begin(), c.terminal.end());
   setup.command = {HOSTPROBE_BINARY};
   setup.command.insert(setup.command.end(), c.options.begin(), c.options.end());
   setup.environment = {"HOSTPROBE_STILL=1", "HOSTPROBE_FRAMEBUFFER=" + written};
-  XtermScreen screen(setup);
+  TerminalScreen screen(Terminal::xterm, setup);
   ASSERT_EQ(screen.failure(), "");
 
   // The picture is up when the screen shows it; until the deadline it may
   // still be on its way.
   auto deadline = Clock::now() + std::chrono::seconds(12);
-  Framebuffer expected;
-  while (!readFramebuffer(written, expected) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kHeight)) << "the probe wrote no picture";
-  // A picture that a flip, a shift or an inversion would change.
-  std::size_t lit = 0;
-  for (const std::string& row : expected) {
-    lit += static_cast<std::size_t>(std::count(row.begin(), row.end(), '#'));
-  }
-  EXPECT_GT(lit, std::size_t{kWidth * kHeight / 10});
-  EXPECT_LT(lit, std::size_t{kWidth * kHeight / 2});
-  EXPECT_NE(expected, Framebuffer(expected.rbegin(), expected.rend()));
-  Framebuffer mirrored = expected;
-  for (std::string& row : mirrored) {
-    std::reverse(row.begin(), row.end());
-  }
-  EXPECT_NE(expected, mirrored);
-  std::string verdict;
-  for (;;) {
-    Image shot;
-    std::string why;
-    verdict = screen.shoot(shot, why) ? compare(shot, expected, c.layout) : why;
-    if (verdict.empty() || Clock::now() >= deadline) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(verdict, "");
+  ProbePicture expected;
+  ASSERT_TRUE(readProbePicture(written, deadline, expected)) << "the probe wrote no picture";
+  ASSERT_EQ(unlikeItsMirrors(expected), "");
+  EXPECT_EQ(shootUntil(screen, deadline,
+                       [&](const Image& shot) { return compare(shot, expected, c.layout); }),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Xterm,

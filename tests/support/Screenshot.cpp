@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "tests/support/ChildEnvironment.h"
@@ -20,30 +24,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kTitle[] = "asteroides-xterm-under-test";
+constexpr char kTitle[] = "asteroides-terminal-under-test";
 
 int msLeft(Clock::time_point end) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Starts `argv` with standard input and error on /dev/null, standard output
-// on `outFd` (or /dev/null), and `keepFd` (if any) as descriptor 3.
+// Starts `argv` with standard input on /dev/null, standard output on `outFd`
+// and standard error on `errFd` (or /dev/null), and `keepFd` (if any) as
+// descriptor 3.
 pid_t spawn(std::vector<std::string> argv,
             std::vector<std::string> envp,
             int outFd,
-            int keepFd = -1) {
+            int keepFd = -1,
+            int errFd = -1) {
   std::vector<char*> argvPointers = pointers(argv);
   std::vector<char*> envpPointers = pointers(envp);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) {
     return pid;
   }
-  // The child: only async-signal-safe calls from here on.
+  // The child: only async-signal-safe calls from here on. It ends with the
+  // test, even one killed before its destructors ran (by a timeout, a
+  // sanitizer or a closed pipe), so that no X server or terminal outlives it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) {
+    _exit(127);
+  }
   int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(outFd >= 0 ? outFd : null, 1);
-  dup2(null, 2);
+  dup2(errFd >= 0 ? errFd : null, 2);
   if (keepFd >= 0) {
     if (keepFd != 3) {
       dup2(keepFd, 3);
@@ -165,13 +178,16 @@ std::vector<std::string> missingPrograms(const std::vector<std::string>& program
   return missing;
 }
 
-bool runProgram(const std::vector<std::string>& argv, std::string& output, int timeoutMs) {
+bool runProgram(const std::vector<std::string>& argv,
+                std::string& output,
+                int timeoutMs,
+                const std::vector<std::string>& environment) {
   output.clear();
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     return false;
   }
-  pid_t pid = spawn(argv, environmentWith({}), out[1]);
+  pid_t pid = spawn(argv, environmentWith(environment), out[1]);
   close(out[1]);
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   bool timedOut = false;
@@ -203,35 +219,122 @@ bool runProgram(const std::vector<std::string>& argv, std::string& output, int t
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-XtermScreen::XtermScreen(const XtermSetup& setup) {
+const char* nameOf(Terminal terminal) {
+  return terminal == Terminal::kitty ? "kitty" : "xterm";
+}
+
+std::string cannotRun(Terminal terminal, bool typing) {
+  std::vector<std::string> programs = {"Xvfb", "xwininfo", "xwd", "xwdtopnm", nameOf(terminal)};
+  std::string packages = "xvfb x11-utils x11-apps netpbm fonts-dejavu-core";
+  packages += terminal == Terminal::kitty ? " kitty libgl1-mesa-dri" : " xterm";
+  if (typing) {
+    programs.push_back("xdotool");
+    packages += " xdotool";
+  }
+  std::vector<std::string> missing = missingPrograms(programs);
+  if (missing.empty()) {
+    return "";
+  }
+  std::string message = std::string("needs ") + nameOf(terminal) + " under Xvfb; missing:";
+  for (const std::string& m : missing) {
+    message += " " + m;
+  }
+  return message + " (apt-get install " + packages + ")";
+}
+
+std::vector<std::string> windowArguments(Terminal terminal, int columns, int lines, int points) {
+  if (terminal == Terminal::xterm) {
+    return {"-bg",       "black",
+            "-fg",       "white",
+            "-fa",       "DejaVu Sans Mono",
+            "-fs",       std::to_string(points),
+            "-geometry", std::to_string(columns) + "x" + std::to_string(lines) + "+0+0"};
+  }
+  return {"-o", "background=#000000",
+          "-o", "foreground=#ffffff",
+          "-o", "font_family=DejaVu Sans Mono",
+          "-o", "font_size=" + std::to_string(points),
+          "-o", "initial_window_width=" + std::to_string(columns) + "c",
+          "-o", "initial_window_height=" + std::to_string(lines) + "c"};
+}
+
+TerminalScreen::TerminalScreen(Terminal terminal, const TerminalSetup& setup)
+    : terminal_(terminal) {
   if (!startServer()) {
     return;
   }
-  std::vector<std::string> argv = {"xterm", "-display", display_, "-T",  kTitle, "-b",
-                                   "0",     "-bw",      "0",      "+sb", "-u8"};
-  argv.insert(argv.end(), setup.xtermArguments.begin(), setup.xtermArguments.end());
-  argv.push_back("-e");
-  argv.insert(argv.end(), setup.command.begin(), setup.command.end());
+  std::vector<std::string> argv;
   std::vector<std::string> extra = {"DISPLAY=" + display_, "LC_ALL=C.UTF-8"};
+  if (terminal == Terminal::xterm) {
+    argv = {"xterm", "-display", display_, "-T", kTitle, "-b", "0", "-bw", "0", "+sb", "-u8"};
+    argv.insert(argv.end(), setup.arguments.begin(), setup.arguments.end());
+    argv.push_back("-e");
+    // No resources from the user's files: the test sets every one it needs.
+    extra.push_back("XENVIRONMENT=/dev/null");
+    extra.push_back("XAPPLRESDIR=/nonexistent");
+    extra.push_back("XUSERFILESEARCHPATH=/nonexistent");
+  } else {
+    // No configuration but the test's; X (never Wayland, whatever the test
+    // runs under) drawn by Mesa's software renderer, as Xvfb has no GPU; a
+    // steady cursor, so that photographs do not depend on the moment; and
+    // nothing that reaches out of the test (the bell, remote control).
+    argv = {"kitty",
+            "--config",
+            "NONE",
+            "--title",
+            kTitle,
+            "-o",
+            "linux_display_server=x11",
+            "-o",
+            "remember_window_size=no",
+            "-o",
+            "placement_strategy=top-left",
+            "-o",
+            "window_padding_width=0",
+            "-o",
+            "cursor_blink_interval=0",
+            "-o",
+            "shell_integration=disabled",
+            "-o",
+            "enable_audio_bell=no",
+            "-o",
+            "allow_remote_control=no",
+            "-o",
+            "confirm_os_window_close=0",
+            "-o",
+            "update_check_interval=0"};
+    argv.insert(argv.end(), setup.arguments.begin(), setup.arguments.end());
+    extra.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+  }
+  argv.insert(argv.end(), setup.command.begin(), setup.command.end());
   extra.insert(extra.end(), setup.environment.begin(), setup.environment.end());
-  // No resources from the user's files: the test sets every one it needs.
-  extra.push_back("XENVIRONMENT=/dev/null");
-  extra.push_back("XAPPLRESDIR=/nonexistent");
-  extra.push_back("XUSERFILESEARCHPATH=/nonexistent");
-  xterm_ = spawn(argv, environmentWith(extra), -1);
+  char logName[] = "/tmp/asteroides-terminal-log-XXXXXX";
+  int logFd = mkostemp(logName, O_CLOEXEC);
+  if (logFd >= 0) {
+    logPath_ = logName;
+  }
+  terminalPid_ = spawn(argv, environmentWith(extra), logFd, -1, logFd);
+  if (logFd >= 0) {
+    close(logFd);
+  }
   findWindow();
 }
 
-XtermScreen::~XtermScreen() {
-  // xterm first, so the program inside gets its hang-up from a live server.
-  end(xterm_);
+TerminalScreen::~TerminalScreen() {
+  // The terminal first, so the program inside gets its hang-up from a live server.
+  end(terminalPid_);
   end(server_);
+  if (!logPath_.empty()) {
+    unlink(logPath_.c_str());
+  }
 }
 
-bool XtermScreen::startServer() {
+bool TerminalScreen::startServer() {
   // A display number of our own, most likely free; Xvfb refuses one in use
   // (and ends), and the next is tried. It writes the number to descriptor 3
-  // once it takes connections.
+  // once it takes connections. The keyboard repeats as X's defaults have it
+  // (after 660 ms, 25 a second), named here so that a held key's figures do
+  // not depend on the server's build.
   auto deadline = Clock::now() + std::chrono::seconds(15);
   int first = 300 + static_cast<int>(getpid() % 3000) * 7 % 3000;
   for (int n = first; n < first + 20 && Clock::now() < deadline; ++n) {
@@ -242,7 +345,7 @@ bool XtermScreen::startServer() {
     }
     std::string display = ":" + std::to_string(n);
     server_ = spawn({"Xvfb", display, "-displayfd", "3", "-screen", "0", "1600x1200x24",
-                     "-nolisten", "tcp", "-noreset"},
+                     "-nolisten", "tcp", "-noreset", "-ardelay", "660", "-arinterval", "40"},
                     environmentWith({}), -1, ready[1]);
     close(ready[1]);
     std::string answer;
@@ -274,14 +377,16 @@ bool XtermScreen::startServer() {
   return false;
 }
 
-bool XtermScreen::findWindow() {
-  auto deadline = Clock::now() + std::chrono::seconds(15);
+bool TerminalScreen::findWindow() {
+  // kitty starts its renderer first, in software: give it time.
+  auto deadline = Clock::now() + std::chrono::seconds(30);
   std::string listing;
   while (Clock::now() < deadline) {
     int status = 0;
-    if (waitpid(xterm_, &status, WNOHANG) == xterm_) {
-      xterm_ = -1;
-      failure_ = "xterm ended at once (status " + std::to_string(status) + ")";
+    if (waitpid(terminalPid_, &status, WNOHANG) == terminalPid_) {
+      terminalPid_ = -1;
+      failure_ = std::string(nameOf(terminal_)) + " ended at once (status " +
+                 std::to_string(status) + "): " + log();
       return false;
     }
     if (runProgram({"xwininfo", "-display", display_, "-name", kTitle}, listing, 5000)) {
@@ -294,11 +399,11 @@ bool XtermScreen::findWindow() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  failure_ = "the xterm window never showed";
+  failure_ = std::string("the ") + nameOf(terminal_) + " window never showed: " + log();
   return false;
 }
 
-bool XtermScreen::shoot(Image& image, std::string& why) const {
+bool TerminalScreen::shoot(Image& image, std::string& why) const {
   if (!failure_.empty()) {
     why = failure_;
     return false;
@@ -311,4 +416,128 @@ bool XtermScreen::shoot(Image& image, std::string& why) const {
     return false;
   }
   return parsePpm(ppm, image, why);
+}
+
+bool TerminalScreen::xdotool(const std::vector<std::string>& arguments, std::string& why) const {
+  if (!failure_.empty()) {
+    why = failure_;
+    return false;
+  }
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string output;
+  if (!runProgram(argv, output, 10000, {"DISPLAY=" + display_})) {
+    why = "xdotool";
+    for (const std::string& a : arguments) {
+      why += " " + a;
+    }
+    why += " failed";
+    return false;
+  }
+  return true;
+}
+
+bool TerminalScreen::focus(std::string& why) const {
+  return xdotool({"windowfocus", "--sync", window_}, why);
+}
+
+bool TerminalScreen::keyDown(const std::vector<std::string>& keys, std::string& why) const {
+  std::vector<std::string> arguments = {"keydown", "--delay", "0"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return xdotool(arguments, why);
+}
+
+bool TerminalScreen::keyUp(const std::vector<std::string>& keys, std::string& why) const {
+  std::vector<std::string> arguments = {"keyup", "--delay", "0"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return xdotool(arguments, why);
+}
+
+bool TerminalScreen::press(const std::string& chord, std::string& why) const {
+  return xdotool({"key", chord}, why);
+}
+
+bool TerminalScreen::ended(int timeoutMs) {
+  if (terminalPid_ <= 0) {
+    return true;
+  }
+  int status = 0;
+  if (!reap(terminalPid_, Clock::now() + std::chrono::milliseconds(timeoutMs), status)) {
+    return false;
+  }
+  terminalPid_ = -1;
+  return true;
+}
+
+std::string TerminalScreen::log() const {
+  std::string text;
+  if (FILE* file = logPath_.empty() ? nullptr : std::fopen(logPath_.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      text.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  // The end says most; the whole may be long.
+  constexpr std::size_t kShown = 2000;
+  if (text.size() > kShown) {
+    text = "..." + text.substr(text.size() - kShown);
+  }
+  return text.empty() ? "(nothing on its output)" : text;
+}
+
+std::string shootUntil(const TerminalScreen& screen,
+                       Clock::time_point deadline,
+                       const std::function<std::string(const Image&)>& verdict) {
+  for (;;) {
+    Image shot;
+    std::string why;
+    std::string found = screen.shoot(shot, why) ? verdict(shot) : why;
+    if (found.empty() || Clock::now() >= deadline) {
+      return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool readProbePicture(const std::string& path, Clock::time_point deadline, ProbePicture& rows) {
+  for (;;) {
+    rows.clear();
+    // The probe writes the picture aside and renames it: it is whole or absent.
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+      rows.push_back(line);
+    }
+    if (rows.size() == 96 && std::all_of(rows.begin(), rows.end(),
+                                         [](const std::string& r) { return r.size() == 128; })) {
+      return true;
+    }
+    if (Clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string unlikeItsMirrors(const ProbePicture& rows) {
+  std::size_t lit = 0;
+  for (const std::string& row : rows) {
+    lit += static_cast<std::size_t>(std::count(row.begin(), row.end(), '#'));
+  }
+  std::size_t all = rows.size() * (rows.empty() ? 0 : rows[0].size());
+  if (lit <= all / 10 || lit >= all / 2) {
+    return "a picture " + std::to_string(lit) + " of " + std::to_string(all) +
+           " pixels lit, too dark or too bright to tell an inversion";
+  }
+  if (rows == ProbePicture(rows.rbegin(), rows.rend())) {
+    return "a picture that reads the same upside down";
+  }
+  ProbePicture mirrored = rows;
+  for (std::string& row : mirrored) {
+    std::reverse(row.begin(), row.end());
+  }
+  if (rows == mirrored) {
+    return "a picture that reads the same mirrored";
+  }
+  return "";
 }
