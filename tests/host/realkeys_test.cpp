@@ -92,10 +92,15 @@ HeldRun holdD(Terminal terminal, const std::vector<std::string>& options, const 
 
 class TypedKeys : public ::testing::TestWithParam<Terminal> {};
 
-// Without -b the game takes one byte a frame, in any terminal.
+// Typed keys are one byte a frame: xterm does not speak the keyboard
+// protocol, so -b reads typed keys there; kitty gives them when asked to.
 TEST_P(TypedKeys, AHeldKeyStepsOncePausesThenStepsWithTheRepeats) {
   SKIP_WITHOUT(GetParam());
-  HeldRun run = holdD(GetParam(), {}, "typed d held 1.5 s");
+  std::vector<std::string> options = {"-b", "half"};
+  if (GetParam() == Terminal::kitty) {
+    options.push_back("--keys=typed");
+  }
+  HeldRun run = holdD(GetParam(), options, "typed d held 1.5 s");
   const HoldFigures& figures = run.figures;
   ASSERT_NE(figures.firstStep, HoldFigures::kNone) << run.frames();
   EXPECT_LT(figures.firstStep, frameAt(run.times, run.hold.pressed + kLatency)) << run.frames();
@@ -134,9 +139,7 @@ TEST(RealKeys, InterruptFromKittyLeavesTheKeyboardFlags) {
 
 // Held keys: the kitty keyboard protocol reports each key's press and
 // release, so a held key counts in every frame and two held keys together.
-// Disabled until the program takes --keys=held; drop the DISABLED_ then.
-
-TEST(RealKeys, DISABLED_KittyHeldKeyCountsInEveryFrameOfTheHold) {
+TEST(RealKeys, KittyHeldKeyCountsInEveryFrameOfTheHold) {
   SKIP_WITHOUT(Terminal::kitty);
   HeldRun run = holdD(Terminal::kitty, {"-b", "half", "--keys=held"}, "held d held 1.5 s");
   ASSERT_NE(run.figures.firstStep, HoldFigures::kNone) << run.frames();
@@ -150,7 +153,7 @@ TEST(RealKeys, DISABLED_KittyHeldKeyCountsInEveryFrameOfTheHold) {
       << "frames with d after the release: " << run.frames();
 }
 
-TEST(RealKeys, DISABLED_KittyTwoHeldKeysMakeAChord) {
+TEST(RealKeys, KittyTwoHeldKeysMakeAChord) {
   SKIP_WITHOUT(Terminal::kitty);
   TerminalGame game(Terminal::kitty, {"-b", "half", "--keys=held"});
   std::string why;
@@ -163,7 +166,7 @@ TEST(RealKeys, DISABLED_KittyTwoHeldKeysMakeAChord) {
       << game.recording().substr(hold.pressBefore);
 }
 
-TEST(RealKeys, DISABLED_KittyHeldKeysInterruptLeavesTheKeyboardFlags) {
+TEST(RealKeys, KittyHeldKeysInterruptLeavesTheKeyboardFlags) {
   SKIP_WITHOUT(Terminal::kitty);
   interruptLeavesTheFlags({"-b", "half", "--keys=held"});
 }
