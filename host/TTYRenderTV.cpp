@@ -14,6 +14,7 @@
 
 #include "host/Options.h"
 #include "host/Presentation.h"
+#include "host/Sound.h"
 #include "tvout/TVout.h"
 
 int32_t ch = 0;
@@ -135,6 +136,7 @@ void unblock(int signal) {
 // default action, reset on entry by SA_RESETHAND) so the exit status tells it.
 extern "C" void onEndingSignal(int signal) {
   int savedErrno = errno;
+  TVsoundEndFromSignal();
   restoreTerminal();
   unblock(signal);
   raise(signal);
@@ -143,6 +145,7 @@ extern "C" void onEndingSignal(int signal) {
 
 extern "C" void onContinue(int) {
   int savedErrno = errno;
+  TVsoundContinue();
   applyGameMode();
   if (presentingWithBlitter) {
     presentationResumed();
@@ -156,6 +159,7 @@ extern "C" void onContinue(int) {
 // Ctrl-Z: hand the terminal back as it was, stop, and take it again on continue.
 extern "C" void onStop(int) {
   int savedErrno = errno;
+  TVsoundStop();
   restoreTerminal();
   install(SIGTSTP, SIG_DFL, 0);
   unblock(SIGTSTP);
@@ -226,6 +230,7 @@ int32_t readKey() {
   if (hostHooks != nullptr) {
     hostHooks->quit(status);
   }
+  TVsoundEnd();
   std::exit(status);
 }
 
@@ -243,6 +248,7 @@ void TVsetup() {
   presentingWithBlitter = presentation != Presentation::classic ? 1 : 0;
   gameAttributes = hostOptions.colour ? kGameAttributesInColour : kGameAttributesPlain;
   recordFd = hostOptions.recordFd;
+  TVsoundStart();
   // The undo is registered before each change: the handlers restore only what
   // has been saved.
   installSignalHandlers();
