@@ -1,6 +1,7 @@
 #include "host/Options.h"
 
 #include "host/GraphicsEncoder.h"
+#include "host/Sound.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -71,6 +72,7 @@ constexpr char kUsage[] =
     "                                  refused where the terminal cannot report them\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
+    "      --sound         play the game's tones on the sound device (ALSA's default)\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -82,19 +84,21 @@ constexpr char kUsage[] =
 #endif
 constexpr char kVersion[] = "asteroides " ASTEROIDES_VERSION "\n";
 
-enum LongOnly : int { kRecord = 256, kReplay, kVersionOption };
+enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound };
 
 constexpr struct option kLongOptions[] = {
     {"blitter", required_argument, nullptr, 'b'},
     {"keys", required_argument, nullptr, 'k'},
     {"record", required_argument, nullptr, kRecord},
     {"replay", required_argument, nullptr, kReplay},
+    {"sound", no_argument, nullptr, kSound},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
 [[noreturn]] void refuse(const std::string& message) {
+  TVsoundEnd();  // a device opened before the refusal is closed
   std::string line = "asteroides: " + message + " (see asteroides --help)\n";
   std::fputs(line.c_str(), stderr);
   std::exit(2);
@@ -188,6 +192,9 @@ OptionsVerdict parseOptions(int argc,
       case kReplay:
         options.replayPath = optarg;
         break;
+      case kSound:
+        options.sound = true;
+        break;
       case 'h':
         help = true;
         break;
@@ -258,6 +265,13 @@ void TVoptions(int argc, char** argv) {
     std::string why;
     if (!readWhole(hostOptions.replayPath.c_str(), hostOptions.replayKeys, why)) {
       refuse("cannot read '" + hostOptions.replayPath + "': " + why);
+    }
+  }
+  if (hostOptions.sound) {
+    std::string why;
+    if (!TVsoundOpen(why)) {
+      std::fputs(("asteroides: " + why + "\n").c_str(), stderr);
+      std::exit(2);
     }
   }
   if (!hostOptions.recordPath.empty()) {

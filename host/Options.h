@@ -30,6 +30,7 @@ struct HostOptions {
   bool colour = true;                   // false when NO_COLOR is set and not empty
   std::string recordPath;               // --record: a new file to write the keys to
   std::string replayPath;               // --replay: keys to play back
+  bool sound = false;                   // --sound: the tones on the sound device
   int recordFd = -1;                    // the record file, open for writing (TVoptions)
   std::string replayKeys;               // the replay file's bytes, read whole (TVoptions)
 };
@@ -54,5 +55,6 @@ extern HostOptions hostOptions;
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Opens the record and replay files (a file that cannot be created or read is
-// refused the same way).
+// refused the same way), and with --sound the sound device, before the record
+// file is created (a device that cannot be opened is refused the same way).
 void TVoptions(int argc, char** argv);

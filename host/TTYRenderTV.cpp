@@ -15,6 +15,7 @@
 #include "host/HeldKeys.h"
 #include "host/Options.h"
 #include "host/Presentation.h"
+#include "host/Sound.h"
 #include "host/TerminalInput.h"
 #include "tvout/TVout.h"
 
@@ -144,6 +145,7 @@ void unblock(int signal) {
 // default action, reset on entry by SA_RESETHAND) so the exit status tells it.
 extern "C" void onEndingSignal(int signal) {
   int savedErrno = errno;
+  TVsoundEndFromSignal();
   restoreTerminal();
   unblock(signal);
   raise(signal);
@@ -152,6 +154,7 @@ extern "C" void onEndingSignal(int signal) {
 
 extern "C" void onContinue(int) {
   int savedErrno = errno;
+  TVsoundContinue();
   applyGameMode();
   keyboardForgetKeys();
   keyboardResume();
@@ -168,6 +171,7 @@ extern "C" void onContinue(int) {
 extern "C" void onStop(int) {
   int savedErrno = errno;
   keyboardForgetKeys();
+  TVsoundStop();
   restoreTerminal();
   install(SIGTSTP, SIG_DFL, 0);
   unblock(SIGTSTP);
@@ -258,6 +262,7 @@ int32_t readKey() {
   if (hostHooks != nullptr) {
     hostHooks->quit(status);
   }
+  TVsoundEnd();
   std::exit(status);
 }
 
@@ -275,6 +280,7 @@ void TVsetup() {
   presentingWithBlitter = presentation != Presentation::classic ? 1 : 0;
   gameAttributes = hostOptions.colour ? kGameAttributesInColour : kGameAttributesPlain;
   recordFd = hostOptions.recordFd;
+  TVsoundStart();
   // The undo is registered before each change: the handlers restore only what
   // has been saved.
   installSignalHandlers();

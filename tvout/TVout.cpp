@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/Sound.h"
 #include "host/TTYRenderTV.h"
 
 constinit Display display;
@@ -162,9 +163,14 @@ void TVout::tone(uint32_t frequency) {
   tone(frequency, 0);
 }
 
-void TVout::tone(uint32_t, uint32_t) {}
+// The host plays them with --sound; otherwise they are silent.
+void TVout::tone(uint32_t frequency, uint32_t duration_ms) {
+  TVtone(frequency, duration_ms);
+}
 
-void TVout::noTone() {}
+void TVout::noTone() {
+  TVnoTone();
+}
 
 // ---- Lines and shapes; bitmaps and scrolling ----
 

@@ -57,7 +57,7 @@ class TVout {
   void delay_frame(uint32_t frames);
 
   // What a video device would need; here they do nothing, wait a frame, or
-  // answer 0.
+  // answer 0. The tones sound only where the host has a sound device.
   uint32_t millis();
   void force_vscale(int8_t sfactor);
   void force_outstart(uint8_t time);

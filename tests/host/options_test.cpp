@@ -159,6 +159,29 @@ TEST(Options, ParsedIntoTheirSettings) {
   }
 }
 
+TEST(Options, SoundOnlyWhenAskedFor) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool sound;
+  } cases[] = {
+      {{}, false},
+      {{"--sound"}, true},
+      {{"-b", "half", "--sound", "--replay", "keys"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> strings{"asteroides"};
+    strings.insert(strings.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv = pointers(strings);
+    HostOptions options;
+    std::string message;
+    ASSERT_EQ(
+        parseOptions(static_cast<int>(argv.size() - 1), argv.data(), nullptr, options, message),
+        OptionsVerdict::run)
+        << message;
+    EXPECT_EQ(options.sound, c.sound) << strings.size();
+  }
+}
+
 TEST(Options, AnExistingRecordingIsNeverOverwrittenNorTheTerminalTouched) {
   Scratch scratch;
   std::string keys = scratch.file("keys");

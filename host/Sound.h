@@ -1,0 +1,43 @@
+// The game's tones on the sound device, with --sound. The graphics library's
+// TV.tone and TV.noTone end here. Without --sound, and whenever the host runs
+// headless (hostHooks), they stay silent.
+//
+// The sound is the program's one other thread: it alone calls the sound
+// library, it is started with every signal blocked so that the handlers run
+// on the game's thread, and the game hands it tones without waiting for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What TV.tone and TV.noTone call. Never wait for the device.
+void TVtone(uint32_t frequency, uint32_t durationMs);
+void TVnoTone();
+
+// The seam for tests and tools: while set, every tone and noTone goes here and
+// nothing else happens.
+struct ToneHooks {
+  void (*tone)(uint32_t frequency, uint32_t durationMs);
+  void (*noTone)();
+};
+extern const ToneHooks* toneHooks;
+
+// Opens the sound library's default device, or says in `why` (one line, no
+// end of line) why it cannot. Called before the terminal is touched.
+bool TVsoundOpen(std::string& why);
+
+// Starts feeding the opened device (nothing when none is open).
+void TVsoundStart();
+
+// Quit and start-up failure: the sound stops at once, the device is drained
+// and closed, the thread joined. Does nothing when no sound was opened.
+void TVsoundEnd();
+
+// For the signal handlers; async-signal-safe. Each waits for the sound thread
+// a bounded time (at most 300 ms).
+void TVsoundEndFromSignal();  // the process is about to end: as TVsoundEnd
+void TVsoundStop();           // Ctrl-Z: the sound stops, and a cut tone is forgotten
+void TVsoundContinue();       // after a stop: the stream starts again
+
+// Hands a tone (a frequency of 0: silence) to the sound thread, if any.
+void TVsoundPost(uint32_t frequency, uint32_t durationMs);

@@ -1,0 +1,85 @@
+// What the tests need to hear the game: the tone calls of a headless run,
+// samples cut into the tones they hold, a capture file read back, and a
+// scratch home whose sound configuration sends the default device somewhere
+// a test chooses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/Sound.h"
+#include "tests/support/Headless.h"
+#include "tests/support/Scratch.h"
+
+// A tone or noTone call, and the frame it came before: the index among the
+// frames presented, of the first frame presented after the call.
+struct ToneCall {
+  std::size_t frame = 0;
+  uint32_t frequency = 0;   // 0 for noTone
+  uint32_t durationMs = 0;  // 0 for noTone
+  bool noTone = false;
+};
+
+// While alive, every tone and noTone of the game is recorded against the
+// frames `host` has presented. Only one may be alive at a time.
+class ToneRecorder {
+ public:
+  explicit ToneRecorder(const Headless& host);
+  ~ToneRecorder();
+  ToneRecorder(const ToneRecorder&) = delete;
+  ToneRecorder& operator=(const ToneRecorder&) = delete;
+
+  std::vector<ToneCall> calls;
+
+ private:
+  static void tone(uint32_t frequency, uint32_t durationMs);
+  static void noTone();
+
+  const Headless& host_;
+  ToneHooks hooks_;
+  static ToneRecorder* active_;
+};
+
+// A stretch of sound between silences of 1 ms or more (silence: samples of
+// 0), in samples from the start, with its pitch from the rising zero
+// crossings (0 when there are fewer than three) and its largest magnitude.
+struct ToneSegment {
+  std::size_t begin = 0;  // the first sample that is not 0
+  std::size_t end = 0;    // one past the last
+  double frequency = 0;
+  int peak = 0;
+
+  double beginMs(uint32_t rate) const { return 1000.0 * static_cast<double>(begin) / rate; }
+  double lengthMs(uint32_t rate) const { return 1000.0 * static_cast<double>(end - begin) / rate; }
+};
+std::vector<ToneSegment> toneSegments(const std::vector<int16_t>& samples, uint32_t rate);
+
+// The samples of a WAV file of 16-bit mono PCM at `rate`: everything from the
+// start of its data to the end of the file, whatever its header says of the
+// sizes (the header is written last, and may be stale). Empty, with the
+// reason in `problem`, when the file is not such a file.
+std::vector<int16_t> readWav(const std::string& path, uint32_t rate, std::string& problem);
+
+// The header's sizes agree with the file's: the sound library writes them
+// when the device is closed, so a program that ended without closing it
+// leaves them stale.
+bool wavSizesAgree(const std::string& path);
+
+// A scratch home for a program started with environment(): its sound
+// configuration makes the default device `definition`, written in the sound
+// library's configuration language.
+class SoundHome {
+ public:
+  void defaultDevice(const std::string& definition);
+  std::vector<std::string> environment() const;
+  std::string file(const std::string& name) const { return scratch_.file(name); }
+
+ private:
+  Scratch scratch_;
+};
+
+// The default device written to `path` as a WAV file, over a device that
+// takes every write at once.
+std::string captureDevice(const std::string& path);
