@@ -228,6 +228,104 @@ TEST(CellFrames, ChangedCellsAreReachedTheCheapestWay) {
                                         "\033[2H" + upper + "\033[48;128H" + lower);
 }
 
+// Where a move and a rewrite of the unchanged cells cost about the same,
+// exactly: a move "ESC [ line ; column H" is 6 bytes on line 1 up to column
+// 9 and one more for each further digit, a half block 3 bytes, a space 1;
+// the rewrite wins a tie. The pictures are 24 pixels wide, pixel rows from
+// the given cell line on ('#' lit), and each frame is the change from
+// `before` to `after`.
+TEST(CellFrames, MovesAndRewritesCostWhatTheirBytesCost) {
+  const std::string u = "\xE2\x96\x80";  // upper half
+  struct Case {
+    const char* name;
+    unsigned line;
+    std::vector<std::string> before, after;
+    std::string bytes;
+  } cases[] = {
+      {"a gap of 1 (3 bytes) before column 6 (move: 6)",
+       0,
+       {"....#...................", "........................"},
+       {"...###..................", "........................"},
+       "\033[1;4H" + u + u + u},
+      {"a gap of 2 (6 bytes) before column 7 (move: 6)",
+       0,
+       {"....##..................", "........................"},
+       {"...####.................", "........................"},
+       "\033[1;4H" + u + u + u + u},
+      {"a gap of 3 (9 bytes) before column 8 (move: 6)",
+       0,
+       {"....###.................", "........................"},
+       {"...#####................", "........................"},
+       "\033[1;4H" + u + "\033[1;8H" + u},
+      {"a gap of 2 and a space (7 bytes) before column 8 (move: 6)",
+       0,
+       {"....##..................", "........................"},
+       {"...###.#................", "........................"},
+       "\033[1;4H" + u + "\033[1;8H" + u},
+      {"a gap of 1 (3 bytes) before column 13 (move: 7)",
+       0,
+       {"...........#............", "........................"},
+       {"..........###...........", "........................"},
+       "\033[1;11H" + u + u + u},
+      {"a gap of 2 (6 bytes) before column 14 (move: 7)",
+       0,
+       {"...........##...........", "........................"},
+       {"..........####..........", "........................"},
+       "\033[1;11H" + u + u + u + u},
+      {"a gap of 3 (9 bytes) before column 15 (move: 7)",
+       0,
+       {"...........###..........", "........................"},
+       {"..........#####.........", "........................"},
+       "\033[1;11H" + u + "\033[1;15H" + u},
+      {"a gap of 2 and a space (7 bytes) before column 15 (move: 7)",
+       0,
+       {"...........##...........", "........................"},
+       {"..........###.#.........", "........................"},
+       "\033[1;11H" + u + u + u + " " + u},
+      {"a gap of 2 and 2 spaces (8 bytes) before column 16 on line 10 (move: 8)",
+       9,
+       {"...........##...........", "........................"},
+       {"..........###..#........", "........................"},
+       "\033[10;11H" + u + u + u + "  " + u},
+      {"a gap of 2 and 3 spaces (9 bytes) before column 17 on line 10 (move: 8)",
+       9,
+       {"...........##...........", "........................"},
+       {"..........###...#.......", "........................"},
+       "\033[10;11H" + u + "\033[10;17H" + u},
+      {"a gap of a space from column 1 (its move has no column)",
+       0,
+       {"........................", "........................"},
+       {"#.#.....................", "........................"},
+       "\033[1H" + u + " " + u},
+      {"a gap of 1 across the line's end",
+       0,
+       {".......................#", "........................", "........................",
+        "........................"},
+       {"......................##", "........................", "#.......................",
+        "........................"},
+       "\033[1;23H" + u + "\033[2H" + u},
+  };
+  for (const Case& c : cases) {
+    auto paint = [&](const std::vector<std::string>& rows) {
+      Pixels pixels(1536, 0);
+      for (unsigned y = 0; y < rows.size(); ++y) {
+        for (unsigned x = 0; x < rows[y].size(); ++x) {
+          if (rows[y][x] == '#') {
+            setPixel(pixels, x, c.line * 2 + y);
+          }
+        }
+      }
+      return pixels;
+    };
+    CellScreen screen = screenFor(CellBlitter::half, false);
+    std::vector<char> out(cellFrameCapacity());
+    Pixels before = paint(c.before), after = paint(c.after);
+    encodeCells(screen, before.data(), 96, 16, 24, 96, out.data());
+    std::size_t size = encodeCells(screen, after.data(), 96, 16, 24, 96, out.data());
+    EXPECT_EQ(std::string(out.data(), size), c.bytes) << c.name;
+  }
+}
+
 // The picture's right and bottom edges in a window that holds exactly the
 // picture: the last cells are written without a wrap or a line feed.
 TEST(CellFrames, AWindowOfThePicturesSizeNeverWraps) {

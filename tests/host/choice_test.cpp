@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -89,6 +90,57 @@ TEST(Choice, AutoInASmallWindowUsesBrailleNeverScrollsAndFollowsResizes) {
   std::size_t feed = job.output.find('\n');
   EXPECT_GE(feed, framesEnd);
   EXPECT_EQ(job.output.substr(job.output.rfind("\033[0m")), "\033[0m\033[24;1H\r\n\033[?25h");
+}
+
+// Half blocks need 128 columns and 48 lines for the picture and one more
+// line for the cursor below it; a window short of either gets braille.
+TEST(Choice, AutoTakesHalfBlocksOnlyInAWindowOfTheirSize) {
+  struct Case {
+    uint16_t columns, lines;
+    bool half;
+  } cases[] = {{128, 49, true}, {128, 48, false}, {127, 49, false}};
+  for (const Case& c : cases) {
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, sized(c.lines, c.columns));
+    ASSERT_TRUE(job.pumpUntil([&] {
+      return showsHalfBlocks(job.output) || showsBraille(job.output);
+    })) << c.columns
+        << " x " << c.lines;
+    EXPECT_EQ(showsHalfBlocks(job.output), c.half) << c.columns << " x " << c.lines;
+    job.type("q");
+    expectExitedRestoring(job, job.finish(), 0);
+  }
+}
+
+TEST(Choice, AutoChoosesAgainAcrossEachEdgeOfTheWindow) {
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, sized(49, 128));
+  ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output); }));
+  const std::string colours = "\033[38;5;231;48;5;16m";
+  struct Step {
+    uint16_t columns, lines;
+    bool half;
+  } steps[] = {{128, 48, false}, {128, 49, true}, {127, 49, false}, {128, 49, true}};
+  for (const Step& s : steps) {
+    std::size_t mark = job.output.size();
+    job.resize(s.lines, s.columns);
+    auto shows = s.half ? showsHalfBlocks : showsBraille;
+    auto showed = s.half ? showsBraille : showsHalfBlocks;
+    ASSERT_TRUE(job.pumpUntil([&] { return shows(job.output, mark); }, 10))
+        << s.columns << " x " << s.lines;
+    // From the first frame drawn the new way, a few more frames, and all
+    // drawn the same way.
+    std::size_t first = job.output.rfind(colours);
+    ASSERT_TRUE(job.pumpUntil([&] {
+      std::size_t frames = 0;
+      for (std::size_t at = job.output.find(colours, first); at != std::string::npos;
+           at = job.output.find(colours, at + 1)) {
+        ++frames;
+      }
+      return frames >= 4;
+    }));
+    EXPECT_FALSE(showed(job.output, first)) << s.columns << " x " << s.lines;
+  }
+  job.type("q");
+  expectExitedRestoring(job, job.finish(), 0);
 }
 
 TEST(Choice, AutoFollowsTheTerminalsAnswers) {
@@ -182,6 +234,46 @@ TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
     }
   }
   EXPECT_EQ(taken, "adq");
+}
+
+// An answer may reach the program in pieces. Each is typed in two, the
+// second several frames (about 100 ms) after the first, in the middle of a
+// run between two keys: only the keys reach the game and the recording.
+TEST(Choice, AnswersInTwoPiecesAreNeverTakenAsKeys) {
+  const std::string pixels = "\033[4;768;1024t";
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::size_t split;  // the first piece's length
+  } cases[] = {
+      {"device attributes after ESC", kSixelAttributes, 1},
+      {"device attributes within the parameters", kSixelAttributes, 6},
+      {"kitty graphics after ESC _", kKittyAnswer, 2},
+      {"kitty graphics within its ST", kKittyAnswer, sizeof kKittyAnswer - 2},
+      {"window pixels after ESC [", pixels, 2},
+      {"window pixels within a number", pixels, 9},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::string keys = scratch.file("keys");
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "half", "--record", keys});
+    ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output); })) << c.name;
+    // The recording grows a byte a frame: it tells which keys were taken, and
+    // how many frames have passed.
+    auto taken = [&](char key) { return contentOf(keys).find(key) != std::string::npos; };
+    job.type("a");
+    ASSERT_TRUE(job.pumpUntil([&] { return taken('a'); })) << c.name;
+    job.type(c.answer.substr(0, c.split));
+    std::size_t frames = contentOf(keys).size();
+    ASSERT_TRUE(job.pumpUntil([&] { return contentOf(keys).size() >= frames + 7; })) << c.name;
+    job.type(c.answer.substr(c.split) + "d");
+    ASSERT_TRUE(job.pumpUntil([&] { return taken('d'); })) << c.name;
+    job.type("q");
+    expectExitedRestoring(job, job.finish(), 0);
+    std::string recording = contentOf(keys);
+    recording.erase(std::remove(recording.begin(), recording.end(), '.'), recording.end());
+    EXPECT_EQ(recording, "adq") << c.name;
+  }
 }
 
 TEST(Choice, ResizesDuringASleepDoNotShortenIt) {

@@ -99,6 +99,34 @@ TEST(Sixel, SmallPicturesEncodeToTheirBands) {
   }
 }
 
+// One row of white runs of 3, 4 and 5 pixels, one black pixel apart: a run
+// goes as "!<count><char>" once that is shorter than repeating the character,
+// so from 4 image pixels on; at scale 4 even a single pixel is such a run.
+TEST(Sixel, RunsAreRepeatedFromFourImagePixelsOn) {
+  const char row[] = "###.####.#####";
+  uint8_t pixels[2] = {};
+  for (unsigned x = 0; row[x] != '\0'; ++x) {
+    if (row[x] == '#') {
+      pixels[x / 8] |= static_cast<uint8_t>(0x80 >> x % 8);
+    }
+  }
+  const std::string head = "\033[H\033P0;0q\"1;1;";
+  const std::string colours = "#0;2;0;0;0#1;2;100;100;100";
+  struct Case {
+    uint32_t scale;
+    std::string body;
+  } cases[] = {
+      // One image row: '@' paints it, '?' leaves it; black's trailing run is
+      // left out.
+      {1, "14;1" + colours + "#0???@!4?@$#1@@@?!4@?!5@"},
+      // Four image rows: 'N' paints them all.
+      {4, "56;4" + colours + "#0!12?!4N!16?!4N$#1!12N!4?!16N!4?!20N"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sixel(pixels, 1, 2, 14, 1, c.scale), head + c.body + "\033\\") << c.scale;
+  }
+}
+
 TEST(Sixel, GameFramesDecodeToTheirFramebuffers) {
   ASSERT_GT(frames().size(), 440u);
   for (std::size_t i = 0; i < frames().size(); ++i) {
@@ -262,6 +290,37 @@ TEST_P(Kitty, ALargeImageGoesInChunks) {
   EXPECT_TRUE(shows(decode(nullptr, 0, 0).raster, Frame{}, 1));
 }
 
+// Image data of every length modulo 3 among the game's frames: 3n bytes
+// end their base64 unpadded, 3n + 1 with "==" and 3n + 2 with "=", and the
+// strict reader finds nothing after the image's own end.
+TEST_P(Kitty, EveryLengthOfImageDataEndsItsBase64Exactly) {
+  std::size_t seen[3] = {};
+  for (std::size_t i = 0; i < frames().size(); ++i) {
+    const Frame& f = frames()[i];
+    std::string frame;
+    encodeKitty(GetParam(), data(f), f.rows, f.rowBytes, 128, 96, 100, 37, frame);
+    KittyImage image;
+    std::string error;
+    ASSERT_TRUE(decodeKitty(frame, image, error)) << "frame " << i << ": " << error;
+    const std::size_t over = image.dataSize % 3;
+    const std::string end = frame.substr(frame.size() - 4, 2);  // before the last ST
+    const std::string padding = over == 1 ? "==" : over == 2 ? "=" : "";
+    ASSERT_EQ(end.substr(2 - padding.size()), padding) << "frame " << i;
+    ASSERT_EQ(end.find('=') == std::string::npos, over == 0) << "frame " << i;
+    if (over == 2 && seen[2] == 0) {
+      // Its '=' as an 'A' is well-formed base64 of one byte more, which the
+      // data's end refuses.
+      std::string unpadded = frame;
+      unpadded[frame.size() - 3] = 'A';
+      EXPECT_FALSE(decodeKitty(unpadded, image, error)) << "frame " << i;
+    }
+    ++seen[over];
+  }
+  EXPECT_GT(seen[0], 0u);
+  EXPECT_GT(seen[1], 0u);
+  EXPECT_GT(seen[2], 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats,
                          Kitty,
                          ::testing::Values(KittyFormat::Png, KittyFormat::Rgb),
@@ -276,6 +335,46 @@ TEST(KittyControl, QueryAndDeleteNameTheirImages) {
   // The deletion: image 1 and its data (upper-case I), without a reply.
   EXPECT_EQ(remove, "\033_Ga=d,d=I,i=1,q=2\033\\");
   EXPECT_EQ(kittyAvailable(), kittyAvailable(KittyFormat::Png) || kittyAvailable(KittyFormat::Rgb));
+}
+
+// The tests' base64 reader takes exactly the one encoding of each byte string.
+TEST(Base64Reader, TakesOnlyStrictBase64) {
+  struct Case {
+    const char* text;
+    bool valid;
+    std::string bytes;
+  } cases[] = {
+      {"", true, ""},
+      {"TWFu", true, "Man"},
+      {"TWE=", true, "Ma"},
+      {"TQ==", true, "M"},
+      {"TWFuTWE=", true, "ManMa"},
+      {"+/+/", true, "\xFB\xFF\xBF"},
+      {"TWE", false, ""},    // a length that is not 4n
+      {"TQ=", false, ""},    // padding cut short
+      {"TWFuT", false, ""},  // one character over
+      // Well-formed: only the data's own end (a PNG's IEND, a zlib stream's
+      // end) can tell that its last byte is one too many.
+      {"TWFuTWEA", true, std::string("ManMa\0", 6)},
+      {"TQ==TWFu", false, ""},  // padding before the end
+      {"TW=u", false, ""},      // padding inside a group
+      {"T===", false, ""},      // more padding than a group has
+      {"====", false, ""},
+      {"TR==", false, ""},   // bits left over after one byte
+      {"TWF=", false, ""},   // bits left over after two bytes
+      {"TW u", false, ""},   // a space
+      {"TWF\n", false, ""},  // a line end
+      {"TWF-", false, ""},   // the URL-safe alphabet
+      {"TWF_", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> out;
+    std::string error;
+    ASSERT_EQ(decodeBase64(c.text, out, error), c.valid) << "'" << c.text << "' " << error;
+    if (c.valid) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -116,6 +116,39 @@ TEST(Options, BadArgumentsAreOneLineAndStatusTwo) {
   }
 }
 
+// A refused run creates no recording: an empty file left behind would make
+// the next run with the same --record refuse too. NEW stands for a file
+// that does not exist yet and MISSING for one that never will.
+TEST(Options, ARefusedRunLeavesNoRecordingBehind) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* names;  // what the refusal must mention
+  } cases[] = {
+      {{"--record", "NEW", "--replay", "MISSING"}, "cannot read"},
+      {{"--replay", "MISSING", "--record", "NEW"}, "cannot read"},
+      {{"--record", "NEW", "--replay", "NEW"}, "cannot record into the file being replayed"},
+      {{"--record", "NEW", "-b", "ascii"}, "'ascii'"},
+      {{"-b", "ascii", "--record", "NEW"}, "'ascii'"},
+      {{"--record", "NEW", "--fast"}, "'--fast'"},
+      {{"--record", "NEW", "-x"}, "'-x'"},
+      {{"--record", "NEW", "stray"}, "'stray'"},
+      {{"--record", "NEW", "-b"}, "'-b' needs an argument"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    std::string shown;
+    std::vector<std::string> arguments;
+    for (const std::string& a : c.arguments) {
+      arguments.push_back(a == "NEW" || a == "MISSING" ? scratch.file(a) : a);
+      shown += " " + a;
+    }
+    GameRun run = runGame(arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << ": " << run.err;
+    EXPECT_NE(access(scratch.file("NEW").c_str(), F_OK), 0) << shown << " left NEW behind";
+  }
+}
+
 TEST(Options, ParsedIntoTheirSettings) {
   struct Case {
     std::vector<std::string> arguments;

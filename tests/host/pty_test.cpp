@@ -78,7 +78,7 @@ TEST(Terminal, AStopHandsTheTerminalBackAndContinueTakesItAgain) {
     job.type("\x1a");  // the suspend key
     ASSERT_TRUE(job.pumpUntil(
         [&] {
-          return job.echoing() && !job.nonBlocking() &&
+          return job.stopped() && job.echoing() && !job.nonBlocking() &&
                  job.output.find(kReset, mark) != std::string::npos;
         },
         10))

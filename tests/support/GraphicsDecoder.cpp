@@ -1,5 +1,6 @@
 #include "tests/support/GraphicsDecoder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -134,9 +135,7 @@ bool decodeSixel(const std::string& frame, Raster& out, std::string& error) {
   return true;
 }
 
-namespace {
-
-bool base64(const std::string& text, std::vector<unsigned char>& out) {
+bool decodeBase64(const std::string& text, std::vector<unsigned char>& out, std::string& error) {
   auto value = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') {
       return c - 'A';
@@ -149,24 +148,34 @@ bool base64(const std::string& text, std::vector<unsigned char>& out) {
     }
     return c == '+' ? 62 : c == '/' ? 63 : -1;
   };
+  out.clear();
   if (text.size() % 4 != 0) {
-    return false;
+    return fail(error, "base64 of " + std::to_string(text.size()) + " characters, not 4n");
   }
   for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    // '=' pads only the last group, in its last one or two places.
+    const int pad = !last ? 0 : text[i + 2] == '=' ? 2 : text[i + 3] == '=' ? 1 : 0;
     uint32_t group = 0;
-    int pad = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        ++pad;
+      const char c = text[i + k];
+      if (k >= 4u - static_cast<std::size_t>(pad)) {
+        if (c != '=') {
+          return fail(error, "base64 padding broken at " + std::to_string(i + k));
+        }
         group <<= 6;
         continue;
       }
-      int v = value(c);
-      if (v < 0 || pad != 0) {
-        return false;
+      const int v = value(c);
+      if (v < 0) {
+        return fail(error, "base64 character " + std::to_string(static_cast<unsigned char>(c)) +
+                               " at " + std::to_string(i + k));
       }
       group = group << 6 | static_cast<uint32_t>(v);
+    }
+    // A padded group's leftover bits are zero in the one encoding of its bytes.
+    if ((pad == 1 && (group & 0xFF) != 0) || (pad == 2 && (group & 0xFFFF) != 0)) {
+      return fail(error, "base64 bits left over in the last group");
     }
     out.push_back(static_cast<unsigned char>(group >> 16));
     if (pad < 2) {
@@ -177,6 +186,36 @@ bool base64(const std::string& text, std::vector<unsigned char>& out) {
     }
   }
   return true;
+}
+
+namespace {
+
+// The PNG's signature, then chunks (length, type, data, CRC) up to IEND,
+// which must end the data: libpng reads no further, so it would not notice
+// bytes left over.
+[[maybe_unused]] bool pngFillsItsData(const std::vector<unsigned char>& bytes, std::string& error) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) {
+    return fail(error, "no PNG signature");
+  }
+  std::size_t at = 8;
+  while (bytes.size() - at >= 12) {
+    const std::size_t length = static_cast<std::size_t>(bytes[at]) << 24 | bytes[at + 1] << 16 |
+                               bytes[at + 2] << 8 | bytes[at + 3];
+    const std::string type(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    if (length > bytes.size() - at - 12) {
+      return fail(error, "the PNG chunk " + type + " runs past the data");
+    }
+    at += 12 + length;
+    if (type == "IEND") {
+      if (at != bytes.size()) {
+        return fail(error, std::to_string(bytes.size() - at) + " bytes after the PNG's IEND");
+      }
+      return true;
+    }
+  }
+  return fail(error, "the PNG has no IEND");
 }
 
 std::map<std::string, std::string> parseKeys(const std::string& text) {
@@ -241,13 +280,17 @@ bool decodeKitty(const std::string& frame, KittyImage& out, std::string& error) 
     return fail(error, "bytes after the last chunk");
   }
   std::vector<unsigned char> bytes;
-  if (!base64(payload, bytes)) {
-    return fail(error, "bad base64");
+  if (!decodeBase64(payload, bytes, error)) {
+    return false;
   }
+  out.dataSize = bytes.size();
   [[maybe_unused]] Raster& r = out.raster;
   const std::string format = out.keys["f"];
   if (format == "100") {
 #ifdef ASTEROIDES_HAVE_PNG
+    if (!pngFillsItsData(bytes, error)) {
+      return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -274,14 +317,20 @@ bool decodeKitty(const std::string& frame, KittyImage& out, std::string& error) 
     if (out.keys["o"] != "z") {
       return fail(error, "RGB data not compressed");
     }
-    r.width = static_cast<uint32_t>(std::stoul(out.keys["s"]));
-    r.height = static_cast<uint32_t>(std::stoul(out.keys["v"]));
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(r.width) * r.height * 3 + 1);
+    // The raster is sized only once its pixels are all there.
+    const auto width = static_cast<uint32_t>(std::stoul(out.keys["s"]));
+    const auto height = static_cast<uint32_t>(std::stoul(out.keys["v"]));
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3 + 1);
     uLongf size = static_cast<uLongf>(rgb.size());
-    if (uncompress(rgb.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK ||
-        size != rgb.size() - 1) {
+    uLong taken = static_cast<uLong>(bytes.size());
+    if (uncompress2(rgb.data(), &size, bytes.data(), &taken) != Z_OK || size != rgb.size() - 1) {
       return fail(error, "the zlib data is not s x v RGB pixels");
     }
+    if (taken != bytes.size()) {
+      return fail(error, std::to_string(bytes.size() - taken) + " bytes after the zlib stream");
+    }
+    r.width = width;
+    r.height = height;
     for (std::size_t i = 0; i + 3 <= size; i += 3) {
       r.pixels.push_back(static_cast<uint32_t>(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
     }

@@ -25,12 +25,21 @@ struct Raster {
 // is an error. On failure returns false and says why in `error`.
 bool decodeSixel(const std::string& frame, Raster& out, std::string& error);
 
-// A kitty graphics frame after a cursor-home: chunks of base64 joined,
-// then a PNG (f=100) or zlib-compressed RGB (f=24, o=z) decoded. `keys` holds
-// the first chunk's keys; `chunkSizes` the payload size of every chunk.
+// Strict base64 (RFC 4648, as a terminal may insist on it): a length that is
+// a multiple of 4, the alphabet's characters only, '=' only to pad the last
+// group, and no bits left over in a padded group. On failure returns false
+// and says why in `error`.
+bool decodeBase64(const std::string& text, std::vector<unsigned char>& out, std::string& error);
+
+// A kitty graphics frame after a cursor-home: chunks of base64 joined and
+// decoded strictly, then a PNG (f=100) or zlib-compressed RGB (f=24, o=z)
+// that must fill the data exactly, with nothing after the PNG's last chunk
+// or the zlib stream's end. `keys` holds the first chunk's keys;
+// `chunkSizes` the payload size of every chunk.
 struct KittyImage {
   std::map<std::string, std::string> keys;
   std::vector<std::size_t> chunkSizes;
+  std::size_t dataSize = 0;  // the image data's bytes, base64 decoded
   Raster raster;
 };
 bool decodeKitty(const std::string& frame, KittyImage& out, std::string& error);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 PtyJob::PtyJob(const std::string& path,
                const std::vector<std::string>& arguments,
                const PtySetup& setup) {
-  struct winsize size = {setup.rows, setup.columns, 0, 0};
+  struct winsize size = {setup.rows, setup.columns, setup.pixelsWide, setup.pixelsHigh};
   EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
   // The reference for every "restored" check: the terminal as set up here,
   // read before the program can change it.
@@ -127,12 +129,21 @@ bool PtyJob::nonBlocking() const {
   return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0;
 }
 
+bool PtyJob::stopped() const {
+  // The state follows the command's name, which is in parentheses and may
+  // hold anything, so it is found from the last ')'.
+  std::ifstream file("/proc/" + std::to_string(job_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
 void PtyJob::type(const std::string& keys) {
   EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
-void PtyJob::resize(uint16_t rows, uint16_t columns) {
-  struct winsize size = {rows, columns, 0, 0};
+void PtyJob::resize(uint16_t rows, uint16_t columns, uint16_t pixelsWide, uint16_t pixelsHigh) {
+  struct winsize size = {rows, columns, pixelsWide, pixelsHigh};
   EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
 }
 

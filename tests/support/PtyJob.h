@@ -17,6 +17,10 @@ struct PtySetup {
   std::vector<std::string> environment{};
   uint16_t rows = 60;
   uint16_t columns = 200;
+  // The window in pixels (ws_xpixel, ws_ypixel); 0 x 0 is a terminal that
+  // does not say, like most pseudo-terminals.
+  uint16_t pixelsWide = 0;
+  uint16_t pixelsHigh = 0;
   std::string typedAhead{};  // bytes already typed when the program starts
 };
 
@@ -37,13 +41,18 @@ class PtyJob {
   bool echoing() const;               // line editing and echo on
   bool raw() const;                   // line editing and echo off
   bool nonBlocking() const;
+  // The program is stopped (by Ctrl-Z or SIGSTOP), as the kernel says: its
+  // restore may be written before it really stops, and a continue sent in
+  // between would be lost.
+  bool stopped() const;
   // The attributes as the test set the terminal up, before the program ran.
   const struct termios& saved() const { return saved_; }
   pid_t job() const { return job_; }
 
   void type(const std::string& keys);
-  // Sets the window size; the kernel tells the foreground job with SIGWINCH.
-  void resize(uint16_t rows, uint16_t columns);
+  // Sets the window size, in cells and in pixels (0 x 0: not told); the
+  // kernel tells the foreground job with SIGWINCH.
+  void resize(uint16_t rows, uint16_t columns, uint16_t pixelsWide = 0, uint16_t pixelsHigh = 0);
 
   // Reads what the program wrote, at most `chunk` bytes at a time with a pause
   // of `pauseMs` after each read, until `done` holds (true) or `seconds` pass

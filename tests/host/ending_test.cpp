@@ -1,0 +1,255 @@
+// How each -b presentation hands the terminal back, on a real
+// pseudo-terminal: the restore's bytes to the last one on q, on a signal that
+// ends the program and on Ctrl-Z, with the cursor on the line below the
+// picture; and after a continue, the screen cleared and drawn whole again.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/GraphicsEncoder.h"
+#include "tests/support/CellDecoder.h"
+#include "tests/support/GraphicsDecoder.h"
+#include "tests/support/PtyJob.h"
+#include "tests/support/Scratch.h"
+
+namespace {
+
+// The pieces of a restore, in the order it writes them. A sixel or kitty
+// string cut off by a signal mid-frame is ended first; the cursor then goes
+// to the picture's last line and one down (the terminal writes the line feed
+// as CR LF).
+const std::string kEndString = "\033\\";
+const std::string kReset = "\033[0m";
+const std::string kShowCursor = "\033[?25h";
+std::string belowLine(int line) {
+  return "\033[" + std::to_string(line) + ";1H\r\n";
+}
+
+const std::string kCellFrame = "\033[38;5;231;48;5;16m";  // every cell frame starts so
+const std::string kSixelFrame = "\033P";
+const std::string kKittyFrame = "\033_Ga=T";
+
+PtySetup window(uint16_t lines, uint16_t columns, uint16_t pixelsWide, uint16_t pixelsHigh) {
+  PtySetup setup;
+  setup.rows = lines;
+  setup.columns = columns;
+  setup.pixelsWide = pixelsWide;
+  setup.pixelsHigh = pixelsHigh;
+  return setup;
+}
+
+struct Presented {
+  const char* name;
+  const char* blitter;
+  PtySetup window;
+  std::string frameMark;  // found once in every frame
+  std::string restore;    // the restore's bytes, all of them
+  bool kitty = false;     // needs kitty graphics in this build
+};
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The probe alternates black and white frames, each written whole. The
+// cursor goes below the picture: 96 pixel rows in lines of 2, 3 or 4 rows;
+// a sixel picture at the window's largest scale whose lines' pixel height
+// need not divide it; a kitty picture in the cells that keep its 4:3 shape.
+std::vector<Presented> presentations() {
+  const std::string cells = kReset, graphics = kEndString + kReset;
+  std::vector<Presented> all = {
+      {"half", "half", window(60, 200, 0, 0), kCellFrame, cells + belowLine(48) + kShowCursor},
+      {"quadrant", "quadrant", window(60, 200, 0, 0), kCellFrame,
+       cells + belowLine(48) + kShowCursor},
+      {"sextant", "sextant", window(60, 200, 0, 0), kCellFrame,
+       cells + belowLine(32) + kShowCursor},
+      {"braille", "braille", window(60, 200, 0, 0), kCellFrame,
+       cells + belowLine(24) + kShowCursor},
+      // Lines of 12 pixels: scale 7 fits 59 of them, 672 rows, 56 lines exactly.
+      {"sixel in 12-pixel lines", "sixel", window(60, 200, 1024, 768), kSixelFrame,
+       graphics + belowLine(56) + kShowCursor},
+      // Lines of 11 pixels: scale 5 fits 49 of them, 480 rows, 43 lines and
+      // a part of the 44th.
+      {"sixel in 11-pixel lines", "sixel", window(50, 100, 1000, 550), kSixelFrame,
+       graphics + belowLine(44) + kShowCursor},
+      // Without a pixel size cells are taken as twice as tall as wide: 80
+      // columns make 60 half-cells of height, 30 lines.
+      {"kitty without pixels", "kitty", window(50, 80, 0, 0), kKittyFrame,
+       kEndString + kittyDelete + kReset + belowLine(30) + kShowCursor, true},
+      // Cells of 10 x 18 pixels: the width binds, 1000 x 750 pixels, 41.7
+      // lines, rounded to 42.
+      {"kitty in 18-pixel lines", "kitty", window(50, 100, 1000, 900), kKittyFrame,
+       kEndString + kittyDelete + kReset + belowLine(42) + kShowCursor, true},
+  };
+  return all;
+}
+
+TEST(Ending, EachPresentationsRestoreEndsTheOutputOnQSignalsAndStops) {
+  struct Ending {
+    const char* name;
+    std::function<void(PtyJob&)> end;
+  } endings[] = {
+      {"q", [](PtyJob& j) { j.type("q"); }},
+      {"SIGTERM", [](PtyJob& j) { kill(j.job(), SIGTERM); }},
+      {"Ctrl-Z", [](PtyJob& j) { j.type("\x1a"); }},
+  };
+  for (const Presented& p : presentations()) {
+    if (p.kitty && !kittyAvailable()) {
+      continue;
+    }
+    for (const Ending& e : endings) {
+      const std::string name = std::string(p.name) + ", " + e.name;
+      PtyJob job(HOSTPROBE_BINARY, {"-b", p.blitter}, p.window);
+      ASSERT_TRUE(job.pumpUntil([&] { return job.count(p.frameMark) >= 3; })) << name;
+      std::size_t mark = job.output.size();
+      e.end(job);
+      if (std::string(e.name) == "Ctrl-Z") {
+        ASSERT_TRUE(job.pumpUntil(
+            [&] {
+              return job.stopped() && job.output.find(kShowCursor, mark) != std::string::npos;
+            },
+            10))
+            << name;
+        // Stopped, with everything of the restore written.
+        EXPECT_TRUE(job.echoing()) << name;
+        EXPECT_TRUE(endsWith(job.output, p.restore))
+            << name << ": ends with " << job.output.substr(job.output.size() - 60);
+        kill(job.job(), SIGCONT);
+        ASSERT_TRUE(job.pumpUntil([&] { return job.raw(); }, 10)) << name;
+        job.type("q");
+      }
+      int status = job.finish();
+      if (std::string(e.name) == "SIGTERM") {
+        ASSERT_TRUE(WIFSIGNALED(status)) << name;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM) << name;
+      } else {
+        expectExitedRestoring(job, status, 0);
+      }
+      // A signal may cut a frame short; the restore ends whatever it began.
+      EXPECT_TRUE(endsWith(job.output, p.restore))
+          << name << ": ends with " << job.output.substr(job.output.size() - 60);
+      if (std::string(e.name) != "SIGTERM") {
+        // After q the last frame is whole: a picture's own string end, and
+        // then the restore's.
+        const std::string whole = p.frameMark == kCellFrame ? "" : kEndString;
+        EXPECT_TRUE(endsWith(job.output, whole + p.restore)) << name;
+      }
+      if (p.frameMark == kCellFrame) {
+        EXPECT_EQ(job.count(kEndString), 0u) << name << ": cells open no string to end";
+      }
+    }
+  }
+}
+
+// The probe's still picture, as it wrote it ('#' white), in the framebuffer's
+// layout: 96 rows of 16 bytes.
+bool readStill(const std::string& path, std::vector<uint8_t>& pixels) {
+  std::string text = contentOf(path);
+  pixels.assign(1536, 0);
+  std::size_t at = 0;
+  for (unsigned y = 0; y < 96; ++y, ++at) {
+    for (unsigned x = 0; x < 128; ++x, ++at) {
+      if (at >= text.size()) {
+        return false;
+      }
+      if (text[at] == '#') {
+        pixels[y * 16 + x / 8] |= static_cast<uint8_t>(0x80 >> x % 8);
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the output from `from` on, read by a terminal that starts blank,
+// shows the picture: the cells of a whole frame, or one whole sixel image
+// at `scale`.
+bool showsPicture(const std::string& output,
+                  std::size_t from,
+                  const char* blitter,
+                  const PtySetup& window,
+                  uint32_t scale,
+                  const std::vector<uint8_t>& still) {
+  if (std::string(blitter) == "braille") {
+    CellDecoder terminal(CellBlitter::braille, window.columns, window.rows);
+    terminal.feed(std::string_view(output).substr(from));
+    return terminal.pixels(96, 16) == still;
+  }
+  std::size_t start = output.find("\033[H\033P", from);
+  std::size_t end = start == std::string::npos ? start : output.find(kEndString, start);
+  if (end == std::string::npos) {
+    return false;
+  }
+  Raster raster;
+  std::string error;
+  if (!decodeSixel(output.substr(start, end + 2 - start), raster, error) ||
+      raster.width != 128 * scale || raster.height != 96 * scale) {
+    return false;
+  }
+  for (uint32_t y = 0; y < raster.height; ++y) {
+    for (uint32_t x = 0; x < raster.width; ++x) {
+      bool white = still[y / scale * 16 + x / scale / 8] >> (7 - x / scale % 8) & 1;
+      if (raster.at(x, y) != (white ? 0xFFFFFFu : 0x000000u)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A picture that does not change is written once; after a stop the shell
+// may have written over it, so a continue clears the screen and draws it
+// whole again.
+TEST(Ending, AContinueClearsAndDrawsThePictureWhole) {
+  struct Case {
+    const char* blitter;
+    PtySetup window;
+    uint32_t scale;  // sixel: lines of 8 pixels, 59 of them above the last
+  } cases[] = {
+      {"braille", window(24, 80, 0, 0), 0},
+      {"sixel", window(60, 200, 640, 480), 4},
+  };
+  for (Case& c : cases) {
+    Scratch scratch;
+    std::string written = scratch.file("framebuffer");
+    c.window.environment = {"HOSTPROBE_STILL=1", "HOSTPROBE_FRAMEBUFFER=" + written};
+    PtyJob job(HOSTPROBE_BINARY, {"-b", c.blitter}, c.window);
+    std::vector<uint8_t> still;
+    ASSERT_TRUE(job.pumpUntil([&] { return readStill(written, still); })) << c.blitter;
+    ASSERT_TRUE(job.pumpUntil([&] {
+      return showsPicture(job.output, 0, c.blitter, c.window, c.scale, still);
+    })) << c.blitter;
+
+    for (int stop = 1; stop <= 2; ++stop) {
+      std::size_t mark = job.output.size();
+      job.type("\x1a");
+      ASSERT_TRUE(job.pumpUntil(
+          [&] { return job.stopped() && job.output.find(kShowCursor, mark) != std::string::npos; },
+          10))
+          << c.blitter << ", stop " << stop;
+      EXPECT_TRUE(job.echoing()) << c.blitter;
+      mark = job.output.size();
+      kill(job.job(), SIGCONT);
+      ASSERT_TRUE(job.pumpUntil(
+          [&] {
+            return job.raw() && showsPicture(job.output, mark, c.blitter, c.window, c.scale, still);
+          },
+          10))
+          << c.blitter << ", continue " << stop;
+      // The cursor hidden again, then black around the picture and the
+      // screen cleared before anything is drawn.
+      std::string resumed = job.output.substr(mark);
+      EXPECT_EQ(resumed.rfind("\033[?25l" + kCellFrame + "\033[H\033[2J", 0), 0u)
+          << c.blitter << ": " << resumed.substr(0, 40);
+    }
+    job.type("q");
+    expectExitedRestoring(job, job.finish(), 0);
+  }
+}
+
+}  // namespace
