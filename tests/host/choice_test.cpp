@@ -252,6 +252,8 @@ TEST(Choice, AnswersInTwoPiecesAreNeverTakenAsKeys) {
       {"kitty graphics within its ST", kKittyAnswer, sizeof kKittyAnswer - 2},
       {"window pixels after ESC [", pixels, 2},
       {"window pixels within a number", pixels, 9},
+      {"keyboard flags after ESC [", "\033[?11u", 2},
+      {"keyboard flags within the number", "\033[?11u", 4},
   };
   for (const Case& c : cases) {
     Scratch scratch;

@@ -133,6 +133,11 @@ TEST(Options, ARefusedRunLeavesNoRecordingBehind) {
       {{"--record", "NEW", "-x"}, "'-x'"},
       {{"--record", "NEW", "stray"}, "'stray'"},
       {{"--record", "NEW", "-b"}, "'-b' needs an argument"},
+      {{"--record", "NEW", "-b", "half", "--keys", "bogus"}, "'bogus'"},
+      {{"--record", "NEW", "--keys=held"}, "need -b"},
+      // Refused only once the terminal has been asked (here: no terminal at
+      // all), when the recording already exists; it goes with the run.
+      {{"--record", "NEW", "-b", "half", "--keys=held"}, "--keys=held"},
   };
   for (const Case& c : cases) {
     Scratch scratch;
