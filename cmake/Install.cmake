@@ -1,34 +1,106 @@
-# What a player gets: the program, its manual page, and the README with the
-# pictures it shows. Everything is in the component "game", the only one the
-# packages take, so whatever else the build makes is never packaged.
+# What a player gets: the program, its manual page, its launcher entry and
+# icons, and the README, changelog and copyright. Everything is in the
+# component "game", the only one the packages take, so whatever else the
+# build makes is never packaged. The README's pictures are for the project's
+# page and stay out.
 include(GNUInstallDirs)
+
+set(ASTEROIDES_CONTACT "asteroides maintainers <maintainers@asteroides.invalid>"
+    CACHE STRING "Maintainer of the packages")
 
 install(TARGETS asteroides RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
 
-# The page's header names the version; the number lives only in project().
-configure_file(${PROJECT_SOURCE_DIR}/docs/asteroides.6 ${PROJECT_BINARY_DIR}/asteroides.6 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/asteroides.6
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+# The files made for installing, in the build's package/ folder. The program
+# depends on them, so building the game alone is enough to install it.
+find_program(ASTEROIDES_GZIP gzip REQUIRED)
+find_program(ASTEROIDES_AWK NAMES awk mawk gawk REQUIRED)
+mark_as_advanced(ASTEROIDES_GZIP ASTEROIDES_AWK)
+set(made ${PROJECT_BINARY_DIR}/package)
 
-# The README links its pictures as docs/...: they keep that place beside it.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT game
-        FILES_MATCHING PATTERN "*.png" PATTERN "*.gif")
+# The page's header names the version; the number lives only in project().
+# Compressed with -n: no name or time stamp, so every build makes the same bytes.
+configure_file(${PROJECT_SOURCE_DIR}/docs/asteroides.6 ${made}/asteroides.6 @ONLY)
+add_custom_command(
+  OUTPUT ${made}/asteroides.6.gz
+  COMMAND ${ASTEROIDES_GZIP} -9nkf ${made}/asteroides.6
+  DEPENDS ${made}/asteroides.6
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+
+# Debian's changelog from CHANGELOG.md, and its copyright file from LICENSE.
+add_custom_command(
+  OUTPUT ${made}/changelog.gz
+  COMMAND ${ASTEROIDES_AWK} -v package=${PROJECT_NAME} -v version=${PROJECT_VERSION}
+          "-v" "maintainer=${ASTEROIDES_CONTACT}" -v out=${made}/changelog
+          -f ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.awk ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  COMMAND ${ASTEROIDES_GZIP} -9nf ${made}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.awk
+  COMMENT "Making the Debian changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${made}/copyright
+  COMMAND ${ASTEROIDES_AWK} -v package=${PROJECT_NAME} -v out=${made}/copyright
+          -f ${PROJECT_SOURCE_DIR}/cmake/debian-copyright.awk ${PROJECT_SOURCE_DIR}/LICENSE
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian-copyright.awk
+  COMMENT "Making the copyright file from LICENSE"
+  VERBATIM)
+
+# The launcher's icon: the 16 x 16 picture of assets/icon.art at whole
+# scales, each pixel a square, in the sizes menus ask for.
+set(icons)
+foreach(size 16 32 48 64 128 256)
+  math(EXPR scale "${size} / 16")
+  set(folder ${made}/icons/hicolor/${size}x${size}/apps)
+  add_custom_command(
+    OUTPUT ${folder}/asteroides.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND asteroides-render picture icon ${folder}/asteroides.png ${scale}
+    DEPENDS asteroides-render
+    COMMENT "Drawing the ${size} px icon"
+    VERBATIM)
+  list(APPEND icons ${folder}/asteroides.png)
+endforeach()
+
+add_custom_target(asteroides-files ALL
+  DEPENDS ${made}/asteroides.6.gz ${made}/changelog.gz ${made}/copyright ${icons})
+add_dependencies(asteroides asteroides-files)
+
+install(FILES ${made}/asteroides.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES README.md ${made}/changelog.gz ${made}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
+install(FILES docs/asteroides.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT game)
+install(DIRECTORY ${made}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT game)
 
 # cpack -G DEB, cpack -G TGZ.
-set(ASTEROIDES_CONTACT "asteroides maintainers <maintainers@asteroides.invalid>"
-    CACHE STRING "Maintainer of the packages")
 set(CPACK_PACKAGE_CONTACT "${ASTEROIDES_CONTACT}")
 set(CPACK_PACKAGE_VENDOR "asteroides")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game for the text terminal: steer a ship through an asteroid field")
-set(CPACK_PACKAGE_DESCRIPTION "You sit in the cockpit of a small ship flying through a field of \
-asteroids that come at you in perspective; steer past them with w a s d. Every frame is a \
-128 x 96 one-bit picture, shown in the terminal as block characters or braille dots, or as \
-sixel or kitty graphics.")
+# Lines as Debian shows them: at most 80 columns, a blank line between paragraphs.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "You sit in the cockpit of a small ship flying through a field of fifteen\n"
+  "asteroids that come at you in perspective: white discs that grow as they\n"
+  "near, some with a dark crater. Steer past them with w, a, s and d. A crash\n"
+  "costs one of ten units of energy; survive the level's clock to win it, and\n"
+  "the next level comes faster. The on-screen texts are in Spanish.\n"
+  "\n"
+  "Every frame is a 128 x 96 one-bit picture, drawn by a small raster-graphics\n"
+  "library. The terminal shows it as half-block characters, or, with -b, as\n"
+  "quadrants, sextants or braille dots that fit a smaller window, or as real\n"
+  "pixels where it has sixel or kitty graphics; -b auto asks the terminal\n"
+  "which it can show. A run's keys can be recorded to a file and replayed.")
 set(CPACK_GENERATOR "DEB;TGZ")
 # One package holding the component "game" alone.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};game;/")
 set(CPACK_STRIP_FILES ON)
+# Folders as a package has them, whatever the umask of whoever packs.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Run on the staged files before they are packed: the program goes to
+# games/ in the Debian package and loses the .comment section strip keeps.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageLayout.cmake)
+set(CPACK_ASTEROIDES_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_ASTEROIDES_BINDIR "${CMAKE_INSTALL_BINDIR}")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

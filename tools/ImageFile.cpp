@@ -1,8 +1,13 @@
 #include "tools/ImageFile.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <vector>
+
+#ifdef ASTEROIDES_HAVE_PNG
+#include <png.h>
+#endif
 
 namespace {
 
@@ -67,29 +72,84 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
   return out;
 }
 
-}  // namespace
-
-bool writePng(const std::string& path,
-              const uint8_t* pixels,
-              int width,
-              int height,
-              int rowBytes,
-              int scale) {
+// The scaled picture's rows, each (width * scale + 7) / 8 bytes, bit 7 leftmost.
+std::vector<uint8_t> scaledRows(const uint8_t* pixels,
+                                int width,
+                                int height,
+                                int rowBytes,
+                                int scale) {
   const int w = width * scale;
   const int h = height * scale;
-  // One-bit greyscale rows, each after a filter byte of 0.
-  const int lineBytes = (w + 7) / 8;
+  const std::size_t lineBytes = static_cast<std::size_t>(w + 7) / 8;
+  std::vector<uint8_t> rows(lineBytes * static_cast<std::size_t>(h), 0);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* line = &rows[lineBytes * static_cast<std::size_t>(y)];
+    for (int x = 0; x < w; ++x) {
+      if (lit(pixels, rowBytes, x / scale, y / scale)) {
+        line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+  return rows;
+}
+
+#ifdef ASTEROIDES_HAVE_PNG
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void noFlush(png_structp) {}
+
+// Empty when libpng fails.
+std::vector<uint8_t> encodeWithLibpng(const std::vector<uint8_t>& rows, int w, int h) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    return out;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, appendBytes, noFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // One-bit rows pack eight pixels a byte: the filters, made for bytes that
+  // are one sample each, only cost here. These files are written once and
+  // kept, so the strongest compression is worth its time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  const std::size_t lineBytes = static_cast<std::size_t>(w + 7) / 8;
+  for (int y = 0; y < h; ++y) {
+    png_write_row(png, rows.data() + lineBytes * static_cast<std::size_t>(y));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+#endif
+
+}  // namespace
+
+std::vector<uint8_t> encodePngStored(const uint8_t* pixels,
+                                     int width,
+                                     int height,
+                                     int rowBytes,
+                                     int scale) {
+  const int w = width * scale;
+  const int h = height * scale;
+  const std::vector<uint8_t> rows = scaledRows(pixels, width, height, rowBytes, scale);
+  // Each row after a filter byte of 0 (none).
+  const std::size_t lineBytes = static_cast<std::size_t>(w + 7) / 8;
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<std::size_t>(h) * (lineBytes + 1));
   for (int y = 0; y < h; ++y) {
     raw.push_back(0);
-    std::vector<uint8_t> line(static_cast<std::size_t>(lineBytes), 0);
-    for (int x = 0; x < w; ++x) {
-      if (lit(pixels, rowBytes, x / scale, y / scale)) {
-        line[static_cast<std::size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      }
-    }
-    raw.insert(raw.end(), line.begin(), line.end());
+    auto line = rows.begin() + static_cast<long>(lineBytes * static_cast<std::size_t>(y));
+    raw.insert(raw.end(), line, line + static_cast<long>(lineBytes));
   }
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;
@@ -100,6 +160,32 @@ bool writePng(const std::string& path,
   chunk(png, "IHDR", header);
   chunk(png, "IDAT", zlibStored(raw));
   chunk(png, "IEND", {});
+  return png;
+}
+
+std::vector<uint8_t> encodePng(const uint8_t* pixels,
+                               int width,
+                               int height,
+                               int rowBytes,
+                               int scale) {
+#ifdef ASTEROIDES_HAVE_PNG
+  return encodeWithLibpng(scaledRows(pixels, width, height, rowBytes, scale), width * scale,
+                          height * scale);
+#else
+  return encodePngStored(pixels, width, height, rowBytes, scale);
+#endif
+}
+
+bool writePng(const std::string& path,
+              const uint8_t* pixels,
+              int width,
+              int height,
+              int rowBytes,
+              int scale) {
+  const std::vector<uint8_t> png = encodePng(pixels, width, height, rowBytes, scale);
+  if (png.empty()) {
+    return false;
+  }
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return static_cast<bool>(out);

@@ -17,6 +17,7 @@
 #include "assets/font6x8.h"
 #include "assets/font8x8.h"
 #include "assets/font8x8ext.h"
+#include "assets/icon.h"
 #include "assets/intro.h"
 #include "assets/rocket.h"
 #include "assets/wine.h"
@@ -39,7 +40,8 @@ const Named kFonts[] = {{"font4x6", font4x6, sizeof font4x6},
 const Named kPictures[] = {{"intro", intro, sizeof intro},
                            {"wine", wine, sizeof wine},
                            {"rocket", rocket, sizeof rocket},
-                           {"cara", cara, sizeof cara}};
+                           {"cara", cara, sizeof cara},
+                           {"icon", icon, sizeof icon}};
 
 const Named* find(const Named* table, std::size_t count, const char* name) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -109,12 +111,13 @@ int text(const Named& f, const char* out, int scale, char** lines, int count) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: asteroides-render font <font> <out.png> [scale]\n"
-               "       asteroides-render picture <picture> <out.png> [scale]\n"
-               "       asteroides-render text <font> <out.png> <scale> <line>...\n"
-               "       asteroides-render movie <keyfile> <out.gif> [scale]\n"
-               "fonts: font4x6 font6x8 font8x8 font8x8ext; pictures: intro wine rocket cara\n");
+  std::fprintf(
+      stderr,
+      "usage: asteroides-render font <font> <out.png> [scale]\n"
+      "       asteroides-render picture <picture> <out.png> [scale]\n"
+      "       asteroides-render text <font> <out.png> <scale> <line>...\n"
+      "       asteroides-render movie <keyfile> <out.gif> [scale]\n"
+      "fonts: font4x6 font6x8 font8x8 font8x8ext; pictures: intro wine rocket cara icon\n");
   return 2;
 }
 
