@@ -196,7 +196,10 @@ TEST(HeldKeysInATerminal, CtrlZPopsAndContinuePushesAgainWithNoKeyHeld) {
 
   std::size_t output = run.job->output.size();
   run.job->type(key('z', kPress, kCtrl));
-  ASSERT_TRUE(run.waitFor([&] { return run.job->echoing() && run.found(kPop, output); }));
+  // Really stopped, not only restored: a continue sent in between would be
+  // taken before the stop, which then lasts for good.
+  ASSERT_TRUE(run.waitFor(
+      [&] { return run.job->echoing() && run.found(kPop, output) && run.job->stopped(); }));
   EXPECT_TRUE(sameAttributes(run.job->attributes(), run.job->saved()));
   std::size_t stoppedAt = run.keys().size();
 
