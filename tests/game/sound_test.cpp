@@ -183,8 +183,13 @@ TEST(Sound, CtrlZCutsTheToneForGoodAndTheStreamGoesOnAfterTheContinue) {
   ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 6; }));
   std::size_t mark = job.output.size();
   job.type("\x1a");
+  // Stopped for real before the continue, which would otherwise be lost.
   ASSERT_TRUE(job.pumpUntil(
-      [&] { return job.echoing() && job.output.find("\033[0m", mark) != std::string::npos; }, 10));
+      [&] {
+        return job.echoing() && job.output.find("\033[0m", mark) != std::string::npos &&
+               job.stopped();
+      },
+      10));
   kill(job.job(), SIGCONT);
   ASSERT_TRUE(job.pumpUntil([&] { return job.raw(); }, 10));
   std::size_t resumed = job.count(kFrameStart);
