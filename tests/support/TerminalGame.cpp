@@ -223,7 +223,15 @@ bool TerminalGame::end(const std::string& chord, std::string& why) {
     return false;
   }
   if (!screen_->ended(static_cast<int>(kPatience.count()))) {
-    why = "the terminal was still there after " + chord + ": " + screen_->log();
+    // What the game took last, and whether it ended, tell a key that never
+    // arrived from a game or a shell that did not end.
+    std::string keys = watch_.bytes();
+    std::string gone = ended();
+    why = "the terminal was still there after " + chord + " (" +
+          (gone.empty() ? std::string("the game still running") : gone) +
+          "; its last frames took \"" +
+          keys.substr(keys.size() - std::min<std::size_t>(keys.size(), 80)) +
+          "\"): " + screen_->log();
     return false;
   }
   watch_.look();
