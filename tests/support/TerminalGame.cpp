@@ -113,7 +113,8 @@ TerminalGame::TerminalGame(Terminal terminal, const std::vector<std::string>& op
       "\"$keyflags\" \"$folder/flags-before\"\n"
       "\"$@\" 2>\"$folder/errors\"\n"
       "echo $? >\"$folder/status.part\" && mv \"$folder/status.part\" \"$folder/status\"\n"
-      "\"$keyflags\" \"$folder/flags-after\"\n";
+      "\"$keyflags\" \"$folder/flags-after\"\n"
+      ": >\"$folder/done\"\n";
   std::string folder = folder_.file("");
   folder.pop_back();
   TerminalSetup setup;
@@ -222,7 +223,16 @@ bool TerminalGame::end(const std::string& chord, std::string& why) {
   if (!screen_->press(chord, why)) {
     return false;
   }
-  if (!screen_->ended(static_cast<int>(kPatience.count()))) {
+  // The run is over once the script's last step is done. kitty itself, in
+  // software rendering on a loaded machine, may linger long after its shell
+  // has gone; it is ended with the screen, like every process of the test.
+  auto deadline = Clock::now() + kPatience;
+  bool over = false;
+  while (!over && Clock::now() < deadline) {
+    struct stat about;
+    over = stat(folder_.file("done").c_str(), &about) == 0 || screen_->ended(50);
+  }
+  if (!over) {
     // What the game took last, and whether it ended, tell a key that never
     // arrived from a game or a shell that did not end.
     std::string keys = watch_.bytes();
