@@ -26,6 +26,19 @@ uint8_t keyBitOf(uint32_t code) {
   return code == kQuitCode ? kKeyQuit : 0;
 }
 
+uint32_t foldCapsLock(uint32_t code) {
+  switch (code) {
+    case 'W':
+    case 'A':
+    case 'S':
+    case 'D':
+    case 'Q':
+      return code - 'A' + 'a';
+    default:
+      return code;
+  }
+}
+
 uint8_t keyMaskOf(int32_t byte, bool chords) {
   if (chords && byte >= kChordBase && byte <= kChordBase + kGameKeys) {
     return static_cast<uint8_t>(byte - kChordBase);

@@ -19,6 +19,11 @@ constexpr uint8_t kGameKeys = kKeyUp | kKeyLeft | kKeyDown | kKeyRight | kKeyFir
 // code that is no key. Letters count in lower case only.
 uint8_t keyBitOf(uint32_t code);
 
+// A typed key as caps lock leaves it: W A S D Q act as their lower case does.
+// Folded where -b reads the terminal, before the frame's byte is made and
+// recorded, so that a recorded byte never reads as a chord.
+uint32_t foldCapsLock(uint32_t code);
+
 // The keys a frame's key byte stands for. With `chords`, the bytes '@' to '_'
 // stand for '@' + mask (as --replay reads a recording); without, they are no
 // key, as a typed 'C' never was one.
