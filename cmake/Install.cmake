@@ -62,9 +62,7 @@ add_custom_command(
   VERBATIM)
 
 # The AppStream metadata software centres list the game from, named by its
-# ID. io.asteroides.Asteroides is a placeholder, to be replaced by a name in
-# the project's own domain once it has one.
-set(ASTEROIDES_APPSTREAM_ID io.asteroides.Asteroides)
+# ID (ASTEROIDES_APPSTREAM_ID, beside project()).
 set(metainfo ${made}/${ASTEROIDES_APPSTREAM_ID}.metainfo.xml)
 # The packages' summary and description, as XML: a paragraph for each of the
 # description's, its lines joined.
