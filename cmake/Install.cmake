@@ -1,8 +1,8 @@
 # What a player gets: the program, its manual page, its launcher entry and
-# icons, and the README, changelog and copyright. Everything is in the
-# component "game", the only one the packages take, so whatever else the
-# build makes is never packaged. The README's pictures are for the project's
-# page and stay out.
+# icons, its AppStream metadata, and the README, changelog and copyright.
+# Everything is in the component "game", the only one the packages take, so
+# whatever else the build makes is never packaged. The README's pictures are
+# for the project's page and stay out.
 include(GNUInstallDirs)
 
 set(ASTEROIDES_CONTACT "asteroides maintainers <maintainers@asteroides.invalid>"

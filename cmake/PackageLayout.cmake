@@ -18,8 +18,9 @@ else()
 endif()
 
 # Debian keeps games in /usr/games. GNUInstallDirs has no folder for them,
-# so `cmake --install` (and the tarball) keep bin/. The folder holds the
-# program alone and is renamed whole, keeping its permissions.
+# so `cmake --install` (and the tarball) keep bin/, and so does the RPM: RPM
+# distributions keep games in /usr/bin. The folder holds the program alone
+# and is renamed whole, keeping its permissions.
 if(CPACK_GENERATOR STREQUAL "DEB")
   file(RENAME "${bindir}" "${prefix}/games")
 endif()
