@@ -238,7 +238,9 @@ void run() {
     }
   }
 
-  // Only one key is sampled per frame, so at most one of these acts.
+  // With typed keys a frame takes one key, so at most one of these acts. With
+  // held keys, or a recorded chord replayed, every key the frame counts acts:
+  // w with a steers up and left at once, and a with d cancel out.
   if (gameState == 1) {
     const int k = level / 3 + 1;
     if (Controller.leftPressed()) {

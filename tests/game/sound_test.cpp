@@ -161,6 +161,7 @@ TEST(Sound, TheCapturedRunHasTheGamesTonesAtTheirPitchesLengthsAndTimes) {
     peak = std::max(peak, t.peak);
   }
   EXPECT_EQ(peak, 32768 / 4);
+  EXPECT_LE(largestStep(samples), kRampStep) << "a tone starts or ends without its ramp";
 
   // And the very frames of the same keys without --sound.
   TimedRun silent = runTimed({"--replay", script}, home.environment(), keys.size());
@@ -204,19 +205,22 @@ TEST(Sound, CtrlZCutsTheToneForGoodAndTheStreamGoesOnAfterTheContinue) {
   ASSERT_EQ(tones.size(), 1u) << "the tone came back";
   EXPECT_NEAR(tones[0].frequency, 1046, 1046 * 0.02);
   EXPECT_LT(tones[0].lengthMs(kRate), 180) << "the tone was not cut";
+  EXPECT_LE(largestStep(samples), kRampStep) << "the cut tone stops without its fall";
   // The 30 frames after the continue (450 ms of sleeps) were sounded, silent.
   double afterMs = 1000.0 * static_cast<double>(samples.size() - tones[0].end) / kRate;
   EXPECT_GT(afterMs, 400);
 }
 
-// A signal that ends the program during the title's tone: the tone stops, and
-// the device is drained and closed before the end.
-TEST(Sound, AnEndingSignalCutsTheToneAndClosesTheDevice) {
+// The program ends during the title's tone, by q or by a signal: the tone
+// falls to silence in its ramp, and the device is drained and closed before
+// the end.
+TEST(Sound, QuitOrAnEndingSignalFadesTheToneAndClosesTheDevice) {
   struct Case {
     const char* name;
     std::function<void(PtyJob&)> send;
-    int signal;
+    int signal;  // 0: the program exits, with status 0
   } cases[] = {
+      {"q", [](PtyJob& j) { j.type("q"); }, 0},
       {"Ctrl-C", [](PtyJob& j) { j.type("\x03"); }, SIGINT},
       {"SIGTERM", [](PtyJob& j) { kill(j.job(), SIGTERM); }, SIGTERM},
       {"SIGHUP", [](PtyJob& j) { kill(j.job(), SIGHUP); }, SIGHUP},
@@ -232,14 +236,20 @@ TEST(Sound, AnEndingSignalCutsTheToneAndClosesTheDevice) {
     ASSERT_TRUE(job.pumpUntil([&] { return job.count(kFrameStart) >= 6; }));
     c.send(job);
     int status = job.finish();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+    if (c.signal == 0) {
+      expectExitedRestoring(job, status, 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+      EXPECT_TRUE(sameAttributes(job.attributes(), job.saved()));
+    }
     EXPECT_TRUE(wavSizesAgree(capture)) << "the device was not closed before the end";
     std::string problem;
-    std::vector<ToneSegment> tones = toneSegments(readWav(capture, kRate, problem), kRate);
+    std::vector<int16_t> samples = readWav(capture, kRate, problem);
+    std::vector<ToneSegment> tones = toneSegments(samples, kRate);
     ASSERT_EQ(tones.size(), 1u) << problem;
     EXPECT_LT(tones[0].lengthMs(kRate), 180) << "the tone was not cut";
+    EXPECT_LE(largestStep(samples), kRampStep) << "the cut tone stops without its fall";
   }
 }
 

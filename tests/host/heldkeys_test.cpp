@@ -174,52 +174,77 @@ TEST(HeldKeysInATerminal, KeysCountEveryFrameTheyAreDownAndTogether) {
   EXPECT_EQ(run.job->count(kPop), 1u);
 }
 
-TEST(HeldKeysInATerminal, CtrlCEndsAsTheInterruptKeyWouldWithTheFlagsPopped) {
-  Pad run;
-  run.answerAndWaitForFrames(Answers::protocol);
-  run.job->type(key('c', kPress, kCtrl));
-  int status = run.job->finish();
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_TRUE(sameAttributes(run.job->attributes(), run.job->saved()));
-  EXPECT_FALSE(run.job->nonBlocking());
-  EXPECT_EQ(run.job->count(kPop), 1u);
-  EXPECT_LT(run.job->output.rfind(kPop), run.job->output.rfind(kReset));
+// Ctrl-C and Ctrl-\ as key events end the program as the terminal's own
+// keys would: by SIGINT and SIGQUIT (a shell's status 130 and 131), with the
+// terminal restored and the flags popped.
+TEST(HeldKeysInATerminal, CtrlCAndCtrlBackslashEndAsTheirKeysWouldWithTheFlagsPopped) {
+  struct {
+    const char* name;
+    int code;
+    int signal;
+  } cases[] = {{"Ctrl-C", 'c', SIGINT}, {"Ctrl-\\", '\\', SIGQUIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pad run;
+    run.answerAndWaitForFrames(Answers::protocol);
+    run.job->type(key(c.code, kPress, kCtrl));
+    int status = run.job->finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_TRUE(sameAttributes(run.job->attributes(), run.job->saved()));
+    EXPECT_FALSE(run.job->nonBlocking());
+    EXPECT_EQ(run.job->count(kPop), 1u);
+    EXPECT_LT(run.job->output.rfind(kPop), run.job->output.rfind(kReset));
+  }
 }
 
-TEST(HeldKeysInATerminal, CtrlZPopsAndContinuePushesAgainWithNoKeyHeld) {
-  Pad run;
-  run.answerAndWaitForFrames(Answers::protocol);
-  std::size_t mark = run.keys().size();
-  run.job->type(key('d'));
-  ASSERT_TRUE(run.takes('d', mark));
+// A stop by the Ctrl-Z key or by a SIGTSTP from elsewhere (kill -TSTP): the
+// flags popped while stopped, pushed again on the continue, and the key that
+// was down then is down no more.
+TEST(HeldKeysInATerminal, AStopPopsAndContinuePushesAgainWithNoKeyHeld) {
+  struct {
+    const char* name;
+    std::function<void(PtyJob&)> stop;
+  } stops[] = {
+      {"Ctrl-Z", [](PtyJob& j) { j.type(key('z', kPress, kCtrl)); }},
+      {"kill -TSTP", [](PtyJob& j) { kill(j.job(), SIGTSTP); }},
+  };
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    Pad run;
+    run.answerAndWaitForFrames(Answers::protocol);
+    std::size_t mark = run.keys().size();
+    run.job->type(key('d'));
+    ASSERT_TRUE(run.takes('d', mark));
 
-  std::size_t output = run.job->output.size();
-  run.job->type(key('z', kPress, kCtrl));
-  // Really stopped, not only restored: a continue sent in between would be
-  // taken before the stop, which then lasts for good.
-  ASSERT_TRUE(run.waitFor(
-      [&] { return run.job->echoing() && run.found(kPop, output) && run.job->stopped(); }));
-  EXPECT_TRUE(sameAttributes(run.job->attributes(), run.job->saved()));
-  std::size_t stoppedAt = run.keys().size();
+    std::size_t output = run.job->output.size();
+    s.stop(*run.job);
+    // Really stopped, not only restored: a continue sent in between would be
+    // taken before the stop, which then lasts for good.
+    ASSERT_TRUE(run.waitFor(
+        [&] { return run.job->echoing() && run.found(kPop, output) && run.job->stopped(); }));
+    EXPECT_TRUE(sameAttributes(run.job->attributes(), run.job->saved()));
+    std::size_t stoppedAt = run.keys().size();
 
-  output = run.job->output.size();
-  kill(run.job->job(), SIGCONT);
-  ASSERT_TRUE(run.waitFor([&] { return run.found(kPush, output) && run.found(kFocusOn, output); }));
-  ASSERT_TRUE(run.frames(8));
-  std::string after = run.keys().substr(stoppedAt);
-  EXPECT_EQ(after, std::string(after.size(), '.')) << "d still held after the continue";
+    output = run.job->output.size();
+    kill(run.job->job(), SIGCONT);
+    ASSERT_TRUE(
+        run.waitFor([&] { return run.found(kPush, output) && run.found(kFocusOn, output); }));
+    ASSERT_TRUE(run.frames(8));
+    std::string after = run.keys().substr(stoppedAt);
+    EXPECT_EQ(after, std::string(after.size(), '.')) << "d still held after the continue";
 
-  // A continue without a stop pushes nothing more.
-  output = run.job->output.size();
-  kill(run.job->job(), SIGCONT);
-  ASSERT_TRUE(run.frames(8));
-  EXPECT_FALSE(run.found(kPush, output));
-  EXPECT_EQ(run.job->count(kPush), 2u);
+    // A continue without a stop pushes nothing more.
+    output = run.job->output.size();
+    kill(run.job->job(), SIGCONT);
+    ASSERT_TRUE(run.frames(8));
+    EXPECT_FALSE(run.found(kPush, output));
+    EXPECT_EQ(run.job->count(kPush), 2u);
 
-  run.job->type(key('q'));
-  expectExitedRestoring(*run.job, run.job->finish(), 0);
-  EXPECT_EQ(run.job->count(kPop), 2u);
+    run.job->type(key('q'));
+    expectExitedRestoring(*run.job, run.job->finish(), 0);
+    EXPECT_EQ(run.job->count(kPop), 2u);
+  }
 }
 
 // Terminals that do not keep the flags, or do not speak the protocol (xterm,

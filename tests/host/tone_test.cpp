@@ -145,6 +145,11 @@ TEST(ToneGenerator, EachWayOfCallingSoundsAsItShould) {
        300,
        {{4, 49, 1046}, {58, 199, 72}, {208, 300, 0}},
        4},
+      {"a tone called while another falls waits for the fall's end",
+       {{0, 440, 0}, noToneAt(100), {101, 880, 100}},
+       300,
+       {{4, 99, 440}, {107, 199, 880}, {204, 300, 0}},
+       4},
       {"a tone replaces one that has not begun to rise",
        {{0, 440, 0}, {0, 880, 100}},
        200,
@@ -196,6 +201,8 @@ TEST(ToneGenerator, EachWayOfCallingSoundsAsItShould) {
     Ramps ramps = rampsOf(s);
     EXPECT_EQ(ramps.fault, "");
     EXPECT_EQ(ramps.count, c.ramps);
+    // Every rise and fall in ramp steps, wherever a call comes.
+    EXPECT_LE(largestStep(s), kRampStep);
     // The wave carries on across spans of any size.
     EXPECT_TRUE(play(c.calls, c.totalMs, odd) == s) << "asked for in small spans, it differs";
   }

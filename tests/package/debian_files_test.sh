@@ -96,6 +96,32 @@ elif ! diff -u "$work/want" "$work/changelog"; then
   failed "changelog: not the expected text"
 fi
 
+# The weekday of a date in each month, every weekday among them, across
+# the end of a leap February.
+dates="2025-12-31 Wed, 31 Dec 2025
+2025-11-30 Sun, 30 Nov 2025
+2025-10-14 Tue, 14 Oct 2025
+2025-09-04 Thu, 04 Sep 2025
+2025-08-31 Sun, 31 Aug 2025
+2025-07-04 Fri, 04 Jul 2025
+2025-06-30 Mon, 30 Jun 2025
+2025-05-03 Sat, 03 May 2025
+2025-04-30 Wed, 30 Apr 2025
+2025-03-31 Mon, 31 Mar 2025
+2024-02-28 Wed, 28 Feb 2024
+2024-01-31 Wed, 31 Jan 2024"
+n=13
+echo "$dates" | while read -r date want; do
+  n=$((n - 1))
+  printf '## [1.%d] - %s\n\n### Added\n\n- A change.\n\n' "$n" "$date"
+done >"$work/months.md"
+echo "$dates" | sed 's/^[^ ]* \(.*\)/\1 00:00:00 +0000/' >"$work/want"
+if ! changelog 1.12 "$work/months.md"; then
+  failed "weekdays: status $?: $(cat "$work/err")"
+elif ! sed -n 's/^ -- .*>  //p' "$work/changelog" | diff -u "$work/want" -; then
+  failed "weekdays: not the expected dates"
+fi
+
 # Changelogs refused, each for its reason: version, markdown, the message.
 refuse() {
   printf '%s\n' "$2" >"$work/bad.md"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,16 @@ std::vector<ToneSegment> toneSegments(const std::vector<int16_t>& samples, uint3
     i = s.end;
   }
   return segments;
+}
+
+int largestStep(const std::vector<int16_t>& samples) {
+  int largest = 0, before = 0;
+  for (int16_t sample : samples) {
+    int height = std::abs(static_cast<int>(sample));
+    largest = std::max(largest, std::abs(height - before));
+    before = height;
+  }
+  return std::max(largest, before);
 }
 
 namespace {

@@ -56,6 +56,14 @@ struct ToneSegment {
 };
 std::vector<ToneSegment> toneSegments(const std::vector<int16_t>& samples, uint32_t rate);
 
+// The largest change in height (the magnitude) between neighbouring samples,
+// with silence before the first and after the last. Where every change is
+// ramped, a ramp's step: full height over 144 samples (3 ms at 48 kHz) is
+// 8192 / 144, at most kRampStep; a tone that starts or stops at full
+// height is a step of 8192.
+constexpr int kRampStep = (32768 / 4 + 143) / 144;
+int largestStep(const std::vector<int16_t>& samples);
+
 // The samples of a WAV file of 16-bit mono PCM at `rate`: everything from the
 // start of its data to the end of the file, whatever its header says of the
 // sizes (the header is written last, and may be stale). Empty, with the
