@@ -2,6 +2,7 @@
 
 #include "host/GraphicsEncoder.h"
 #include "host/Sound.h"
+#include "host/WindowFit.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -154,7 +155,6 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
-  bool keysGiven = false;
   // getopt_long keeps its place in globals: start afresh, and keep its own
   // messages off (ours name the problem and point at --help).
   optind = 0;
@@ -183,7 +183,7 @@ OptionsVerdict parseOptions(int argc,
           return OptionsVerdict::refuse;
         }
         options.keys = found->keys;
-        keysGiven = true;
+        options.keysGiven = true;
         break;
       }
       case kRecord:
@@ -224,7 +224,7 @@ OptionsVerdict parseOptions(int argc,
   if (options.presentation == Presentation::classic) {
     // The classic output asks the terminal nothing, so it cannot know of
     // held keys.
-    if (keysGiven && options.keys != KeysMode::typed) {
+    if (options.keysGiven && options.keys != KeysMode::typed) {
       message = "--keys=held and --keys=auto need -b";
       return OptionsVerdict::refuse;
     }
@@ -257,6 +257,9 @@ void TVoptions(int argc, char** argv) {
     case OptionsVerdict::run:
       break;
   }
+  uint16_t columns = 0, lines = 0;
+  outputWindow(columns, lines);
+  fitToWindow(hostOptions, columns, lines);
   if (hostOptions.presentation == Presentation::kitty && !kittyAvailable()) {
     std::fputs("asteroides: -b kitty needs zlib or libpng, and this build has neither\n", stderr);
     std::exit(2);

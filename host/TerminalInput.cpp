@@ -106,6 +106,11 @@ long millisecondsSince(const struct timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// Standard input is the terminal, whose keyboard caps lock may be on.
+bool typedAtAKeyboard() {
+  return isatty(STDIN_FILENO) != 0;
+}
+
 // The bytes after an Escape that make it a sequence of the terminal's own;
 // after any other byte it is the Escape key, and that byte is typed on its
 // own (so that Escape q still quits).
@@ -230,10 +235,11 @@ int32_t inputTypedKey() {
     return typedSequence(front);
   }
   // Caps lock folded here, before the frame's byte is made and recorded: a
-  // typed W is the w it stands for, never the chord byte W.
-  int32_t key = static_cast<int32_t>(foldCapsLock(static_cast<unsigned char>(input[0])));
+  // typed W is the w it stands for, never the chord byte W. A file's bytes
+  // are what they are.
+  uint32_t byte = static_cast<unsigned char>(input[0]);
   input.erase(0, 1);
-  return key;
+  return static_cast<int32_t>(typedAtAKeyboard() ? foldCapsLock(byte) : byte);
 }
 
 uint8_t inputHeldKeys() {
