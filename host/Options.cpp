@@ -64,7 +64,8 @@ constexpr char kUsage[] =
     "                        kitty     kitty graphics protocol, scaled to the window\n"
     "                        auto      the best the terminal shows and the window fits\n"
     "                      Without -b: half blocks in reverse video (128 x 49 cells),\n"
-    "                      the picture the game always had.\n"
+    "                      the picture the game always had; in a smaller window,\n"
+    "                      as -b auto, so that the bare command fits any window.\n"
     "  -k, --keys=MODE     how keys are read with -b; MODE is one of\n"
     "                        auto      held where the terminal reports key releases\n"
     "                                  (the kitty keyboard protocol), else typed\n"
@@ -77,8 +78,10 @@ constexpr char kUsage[] =
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
-    "Keys: space starts the level, w a s d steer (up, left, down, right), q quits,\n"
-    "Ctrl-L redraws the screen (with -b). NO_COLOR set and not empty turns the colours off.\n";
+    "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
+    "With -b (and in a window too small without it) the arrow keys steer as w a s d\n"
+    "do, caps lock changes nothing, and Ctrl-L redraws the screen. NO_COLOR set and\n"
+    "not empty turns the colours off.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
