@@ -9,6 +9,7 @@
 // end of the frame before). typed: the bytes the frame read, in order. Keys
 // are w a s d, and f for the space bar (fire).
 #include <cctype>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,10 @@ struct Case {
   const char* frames;  // the keys each frame counts
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what << ": " << c.script;
+}
+
 class Holds : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Holds, CountInTheFramesTheServerShows) {
@@ -162,6 +167,10 @@ struct BlindCase {
   bool blind;
 };
 
+void PrintTo(const BlindCase& c, std::ostream* out) {
+  *out << c.what << ": " << c.script;
+}
+
 class Blindness : public ::testing::TestWithParam<BlindCase> {};
 
 TEST_P(Blindness, NeedsThreeRepeatsTheServerShowsUp) {
@@ -175,6 +184,7 @@ const BlindCase kBlindness[] = {
     {"two are not enough", "./d - -/d - -", false},
     {"nor is the third before an answer asked after it", "./d - -/d - -/d", false},
     {"nor with no fresh answer asked after it", "./d - -/d - -/d . .", false},
+    {"nor with a late answer asked before it", "./d - -/d - -/d ^2- .", false},
     {"a run judged by a late answer", "./d . ./d . ./d ^5- -", true},
     {"bytes in one frame count as one", "./ddd - -/dd - -", false},
     {"a frame's bytes, then two more", "./ddd - -/d - -/d -", true},
