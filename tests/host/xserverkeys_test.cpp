@@ -208,19 +208,6 @@ class Server {
   std::string display_;
 };
 
-// An authority file with one cookie, for any display: what a display manager
-// gives the clients of its server (the layout libXau reads and writes).
-void writeAuthority(const std::string& path) {
-  auto field = [](const std::string& bytes) {
-    return std::string{static_cast<char>(bytes.size() >> 8),
-                       static_cast<char>(bytes.size() & 0xff)} +
-           bytes;
-  };
-  std::string entry = "\xff\xff";  // any family
-  entry += field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field("0123456789abcdef");
-  writeFile(path, entry);
-}
-
 #define SKIP_WITHOUT_XVFB()                                                  \
   do {                                                                       \
     std::vector<std::string> missing = missingPrograms({"Xvfb", "xdotool"}); \
@@ -241,6 +228,19 @@ TEST(XServerKeys, NoDisplayNoConnection) {
 }
 
 #ifdef ASTEROIDES_HAVE_XCB
+
+// An authority file with one cookie, for any display: what a display manager
+// gives the clients of its server (the layout libXau reads and writes).
+void writeAuthority(const std::string& path) {
+  auto field = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8),
+                       static_cast<char>(bytes.size() & 0xff)} +
+           bytes;
+  };
+  std::string entry = "\xff\xff";  // any family
+  entry += field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field("0123456789abcdef");
+  writeFile(path, entry);
+}
 
 // Asks and collects, as frames do, until an answer shows `wanted` down; false
 // when the connection was lost or the server never showed it.
