@@ -117,7 +117,6 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   const std::string& display() const { return display_; }  // ":N", empty when it did not start
-  pid_t pid() const { return pid_; }
 
   // Stops it, and waits until it has stopped.
   bool stop() {
