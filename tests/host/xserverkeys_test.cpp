@@ -3,6 +3,7 @@
 // a server that is stopped, one that refuses, and one killed mid-run.
 #include "host/XServerKeys.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   const std::string& display() const { return display_; }  // ":N", empty when it did not start
+  pid_t pid() const { return pid_; }
 
   // Stops it, and waits until it has stopped.
   bool stop() {
@@ -297,26 +300,74 @@ TEST(XServerKeys, ARefusingServerIsNotUsedAndNothingIsPrinted) {
   xkeysDisconnect();
 }
 
+// The descriptors open in this process now.
+int openDescriptors() {
+  int count = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(listing);
+    --count;  // the listing's own
+  }
+  return count;
+}
+
+// What becomes of a stopped server after the program gave up on it.
+enum class Later { killed, continued };
+
+void PrintTo(Later later, std::ostream* out) {
+  *out << (later == Later::killed ? "killed" : "continued");
+}
+
+class StoppedServer : public ::testing::TestWithParam<Later> {};
+
 // A stopped server takes the connection and never answers: connecting gives
-// up at its deadline, well before the test's generous second and a half.
-TEST(XServerKeys, AStoppedServerIsGivenUpPromptly) {
+// up at its deadline, well before the test's generous second and a half. The
+// try left behind finishes when the server ends or goes on, and closes what
+// it opened; the program goes on without a server.
+TEST_P(StoppedServer, IsGivenUpPromptlyAndTheLateTryClosesWhatItOpened) {
   SKIP_WITHOUT_XVFB();
   Server server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ASSERT_TRUE(server.stop());
   Display display(server.display().c_str());
-  Captured captured;
+  int before = openDescriptors();
+  bool connected = true;
+  std::string written;
   auto start = Clock::now();
-  bool connected = xkeysConnect();
+  {
+    Captured captured;
+    connected = xkeysConnect();
+    written = captured.end();
+  }
   auto took = Clock::now() - start;
-  std::string written = captured.end();
   EXPECT_FALSE(connected);
   EXPECT_LT(took, 1500ms);
   EXPECT_EQ(written, "");
   EXPECT_EQ(xkeysSocket(), -1);
-  // The abandoned try ends when the server does, and closes what it opened.
-  server.kill(SIGKILL);
+
+  if (GetParam() == Later::killed) {
+    server.kill(SIGKILL);
+  } else {
+    ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+  }
+  auto deadline = Clock::now() + 10s;
+  while (openDescriptors() > before && Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(xkeysSocket(), -1);
+  xkeysAsk();
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
 }
+
+INSTANTIATE_TEST_SUITE_P(XServerKeys,
+                         StoppedServer,
+                         ::testing::Values(Later::killed, Later::continued),
+                         [](const ::testing::TestParamInfo<Later>& info) {
+                           return std::string(info.param == Later::killed ? "Killed" : "Continued");
+                         });
 
 struct Key {
   const char* name;  // as xdotool names it
