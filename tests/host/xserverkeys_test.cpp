@@ -502,6 +502,34 @@ TEST(XServerKeys, TenFramesWithoutAnAnswerLoseTheServer) {
   EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
 }
 
+// A server slower than a frame: its answer comes frames after the question,
+// and says how many.
+TEST(XServerKeys, ALateAnswerSaysHowManyFramesItTook) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());  // nothing is asked yet
+  ASSERT_TRUE(server.stop());
+  xkeysAsk();
+  int frames = 0;
+  for (; frames < 3; ++frames) {
+    EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+  }
+  ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+  XKeysAnswer answer = XKeysAnswer::none;
+  while (answer == XKeysAnswer::none && frames < 9) {
+    struct pollfd ready = {xkeysSocket(), POLLIN, 0};
+    poll(&ready, 1, 10000);
+    answer = xkeysCollect();
+    ++frames;
+  }
+  ASSERT_EQ(answer, XKeysAnswer::fresh);
+  EXPECT_EQ(xkeysAnswerAge(), frames);
+  EXPECT_EQ(xkeysDown(), 0);
+  xkeysDisconnect();
+}
+
 // A server killed mid-run: the connection's error is seen, and writing to
 // it raises no SIGPIPE (which would end the game).
 TEST(XServerKeys, AServerKilledMidRunIsLost) {
