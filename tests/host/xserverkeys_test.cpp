@@ -114,7 +114,7 @@ class Server {
       start(n);
     }
   }
-  ~Server() { kill(SIGKILL); }
+  ~Server() { kill(SIGTERM); }
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -127,15 +127,22 @@ class Server {
     return ::kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
            WIFSTOPPED(status);
   }
-  // Ends it with `signal`, and waits until it has ended.
+  // Ends it with `signal` (stopped or not), and waits until it has ended;
+  // one that is still there after a few seconds is killed.
   void kill(int signal) {
     if (pid_ <= 0) {
       return;
     }
     ::kill(pid_, signal);
     ::kill(pid_, SIGCONT);
+    auto deadline = Clock::now() + 5s;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        deadline = Clock::now() + 60s;
+      }
+      std::this_thread::sleep_for(5ms);
     }
     pid_ = -1;
   }
