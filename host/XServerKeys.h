@@ -14,7 +14,7 @@
 bool xkeysConnect();
 
 // Sends the question for the keyboard's state, to be answered in a later
-// frame. Never waits.
+// frame. Never waits. Asked after each frame's keys are read.
 void xkeysAsk();
 
 enum class XKeysAnswer : uint8_t {
@@ -25,10 +25,17 @@ enum class XKeysAnswer : uint8_t {
 
 // Collects the answer to the last question, and any change of the keyboard
 // mapping, without waiting. Called once a frame, before the frame's keys.
+// Once lost, the connection is closed and every later call says lost.
 XKeysAnswer xkeysCollect();
 
-// The game keys (the kKey bits of HeldKeys.h) the last answer showed down.
+// The game keys (the kKey bits of HeldKeys.h) the last answer showed down;
+// none once the connection is lost.
 uint8_t xkeysDown();
+
+// Frames (calls of xkeysCollect) from the last fresh answer's question to
+// the answer: 1 when it was asked at the end of the frame before. A server
+// slower than a frame answers older questions.
+int xkeysAnswerAge();
 
 // Closes the connection at a normal end. Signal handlers never call it: the
 // kernel closes the socket at exit.
