@@ -360,7 +360,8 @@ uint8_t inputHeldKeys() {
       fallToJoined();
       source = KeySource::joined;
     } else {
-      serverHeldBeginFrame(serverKeys, now, answer == XKeysAnswer::fresh, xkeysDown());
+      serverHeldBeginFrame(serverKeys, now, answer == XKeysAnswer::fresh, xkeysDown(),
+                           xkeysAnswerAge());
     }
   }
   if (source == KeySource::joined) {

@@ -8,8 +8,10 @@
 // more later.
 #include "host/XServerKeys.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -219,6 +221,40 @@ bool takeAnswers() {
   return answered;
 }
 
+// libxcb writes a server's reason for refusing a client ("Authorization
+// required ...") straight to descriptor 2. While connecting, that is
+// /dev/null: nothing else writes there then, as the game has not started.
+// A refusal that comes after the deadline is no longer caught.
+class QuietErrors {
+ public:
+  QuietErrors() {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+      return;
+    }
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    quiet_ = dup2(null, STDERR_FILENO) == STDERR_FILENO;
+    ::close(null);
+  }
+  ~QuietErrors() {
+    if (!quiet_) {
+      return;
+    }
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    } else {
+      ::close(STDERR_FILENO);  // it was closed before
+    }
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  int saved_ = -1;
+  bool quiet_ = false;
+};
+
 }  // namespace
 
 bool xkeysConnect() {
@@ -227,6 +263,7 @@ bool xkeysConnect() {
   if (display == nullptr || display[0] == '\0') {
     return false;
   }
+  QuietErrors quiet;
   auto attempt = std::make_shared<Attempt>();
   // The thread gets no signals: they stay with the game's thread, whose
   // handlers restore the terminal, and a late write to a server that went

@@ -1,0 +1,500 @@
+// The X server's key state as the game reads it, from a private Xvfb: keys
+// pressed and let go with xdotool (through the server, as a keyboard does),
+// a server that is stopped, one that refuses, and one killed mid-run.
+#include "host/XServerKeys.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/HeldKeys.h"
+#include "tests/support/Scratch.h"
+#include "tests/support/Screenshot.h"
+
+#ifdef ASTEROIDES_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A variable of the environment as a test sets it (null: unset), and as it
+// was again afterwards.
+class Variable {
+ public:
+  Variable(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) {
+      before_ = before;
+    }
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~Variable() {
+    if (before_) {
+      setenv(name_.c_str(), before_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> before_;
+};
+
+struct Display : Variable {
+  explicit Display(const char* value) : Variable("DISPLAY", value) {}
+};
+
+// What the program writes on its standard output and error meanwhile.
+class Captured {
+ public:
+  Captured() : file_(scratch_.file("written")) {
+    fflush(stdout);
+    fflush(stderr);
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    out_ = dup(STDOUT_FILENO);
+    err_ = dup(STDERR_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  // Restores both and returns what was written.
+  std::string end() {
+    if (out_ >= 0) {
+      fflush(stdout);
+      fflush(stderr);
+      dup2(out_, STDOUT_FILENO);
+      dup2(err_, STDERR_FILENO);
+      close(out_);
+      close(err_);
+      out_ = err_ = -1;
+    }
+    return contentOf(file_);
+  }
+  ~Captured() { end(); }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+
+ private:
+  Scratch scratch_;
+  std::string file_;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+// Xvfb on a free display of its own, ended (and waited for) with the object.
+class Server {
+ public:
+  // `authority`: an authority file whose cookie every client must show.
+  explicit Server(const std::string& authority = "") : authority_(authority) {
+    int first = 300 + static_cast<int>(getpid() % 3000) * 11 % 3000;
+    for (int n = first; n < first + 20 && display_.empty(); ++n) {
+      start(n);
+    }
+  }
+  ~Server() { kill(SIGKILL); }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  const std::string& display() const { return display_; }  // ":N", empty when it did not start
+  pid_t pid() const { return pid_; }
+
+  // Stops it, and waits until it has stopped.
+  bool stop() {
+    int status = 0;
+    return ::kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
+           WIFSTOPPED(status);
+  }
+  // Ends it with `signal`, and waits until it has ended.
+  void kill(int signal) {
+    if (pid_ <= 0) {
+      return;
+    }
+    ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  // xdotool on this server; false when it failed.
+  bool xdotool(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    return runProgram(argv, output, 10000, {"DISPLAY=" + display_});
+  }
+
+ private:
+  // Xvfb writes its display number to descriptor 3 once it takes connections,
+  // or ends when the display is taken.
+  void start(int n) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+      return;
+    }
+    std::string display = ":" + std::to_string(n);
+    pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) {
+        _exit(127);
+      }
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      dup2(ready[1], 3);
+      setpgid(0, 0);
+      if (authority_.empty()) {
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+      } else {
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+               "-auth", authority_.c_str(), static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string answer;
+    auto deadline = Clock::now() + 15s;
+    while (pid_ > 0 && answer.find('\n') == std::string::npos && Clock::now() < deadline) {
+      struct pollfd p = {ready[0], POLLIN, 0};
+      if (poll(&p, 1, 100) < 0 && errno != EINTR) {
+        break;
+      }
+      char buffer[32];
+      ssize_t got =
+          (p.revents & (POLLIN | POLLHUP)) != 0 ? read(ready[0], buffer, sizeof buffer) : -1;
+      if (got == 0) {
+        break;
+      }
+      if (got > 0) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    close(ready[0]);
+    if (answer.find('\n') != std::string::npos) {
+      display_ = ":" + answer.substr(0, answer.find('\n'));
+    } else {
+      kill(SIGKILL);
+    }
+  }
+
+  std::string authority_;
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// An authority file with one cookie, for any display: what a display manager
+// gives the clients of its server (the layout libXau reads and writes).
+void writeAuthority(const std::string& path) {
+  auto field = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8),
+                       static_cast<char>(bytes.size() & 0xff)} +
+           bytes;
+  };
+  std::string entry = "\xff\xff";  // any family
+  entry += field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field("0123456789abcdef");
+  writeFile(path, entry);
+}
+
+#define SKIP_WITHOUT_XVFB()                                                  \
+  do {                                                                       \
+    std::vector<std::string> missing = missingPrograms({"Xvfb", "xdotool"}); \
+    if (!missing.empty()) {                                                  \
+      GTEST_SKIP() << "needs Xvfb and xdotool; missing: " << missing[0]      \
+                   << (missing.size() > 1 ? " and " + missing[1] : "")       \
+                   << " (apt-get install xvfb xdotool)";                     \
+    }                                                                        \
+  } while (false)
+
+TEST(XServerKeys, NoDisplayNoConnection) {
+  Display display(nullptr);
+  EXPECT_FALSE(xkeysConnect());
+  EXPECT_EQ(xkeysSocket(), -1);
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+  Display empty("");
+  EXPECT_FALSE(xkeysConnect());
+}
+
+#ifdef ASTEROIDES_HAVE_XCB
+
+// Asks and collects, as frames do, until an answer shows `wanted` down; false
+// when the connection was lost or the server never showed it.
+bool answerShows(uint8_t wanted, std::string& why) {
+  auto deadline = Clock::now() + 10s;
+  uint8_t last = 0;
+  while (Clock::now() < deadline) {
+    xkeysAsk();
+    struct pollfd ready = {xkeysSocket(), POLLIN, 0};
+    poll(&ready, 1, 100);
+    XKeysAnswer answer = xkeysCollect();
+    if (answer == XKeysAnswer::lost) {
+      why = "the connection was lost";
+      return false;
+    }
+    if (answer == XKeysAnswer::fresh) {
+      last = xkeysDown();
+      if (last == wanted) {
+        return true;
+      }
+    }
+  }
+  why = "the answers showed " + std::to_string(last) + ", not " + std::to_string(wanted);
+  return false;
+}
+
+// A server that cannot be reached, or one that refuses a client without its
+// cookie: false, and nothing said about it.
+TEST(XServerKeys, ARefusingServerIsNotUsedAndNothingIsPrinted) {
+  Scratch scratch;
+  {
+    Display display(":65000");
+    Captured captured;
+    EXPECT_FALSE(xkeysConnect());
+    EXPECT_EQ(captured.end(), "");
+  }
+  std::vector<std::string> missing = missingPrograms({"Xvfb"});
+  if (!missing.empty()) {
+    GTEST_SKIP() << "a server that refuses needs Xvfb (apt-get install xvfb)";
+  }
+  writeAuthority(scratch.file("authority"));
+  Server server(scratch.file("authority"));
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  Variable authority("XAUTHORITY", scratch.file("none").c_str());
+  Captured captured;
+  bool connected = xkeysConnect();
+  std::string written = captured.end();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(xkeysSocket(), -1);
+  // With the cookie, the same server lets it in.
+  Variable cookie("XAUTHORITY", scratch.file("authority").c_str());
+  EXPECT_TRUE(xkeysConnect());
+  xkeysDisconnect();
+}
+
+// A stopped server takes the connection and never answers: connecting gives
+// up at its deadline, well before the test's generous second and a half.
+TEST(XServerKeys, AStoppedServerIsGivenUpPromptly) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(server.stop());
+  Display display(server.display().c_str());
+  Captured captured;
+  auto start = Clock::now();
+  bool connected = xkeysConnect();
+  auto took = Clock::now() - start;
+  std::string written = captured.end();
+  EXPECT_FALSE(connected);
+  EXPECT_LT(took, 1500ms);
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(xkeysSocket(), -1);
+  // The abandoned try ends when the server does, and closes what it opened.
+  server.kill(SIGKILL);
+}
+
+struct Key {
+  const char* name;  // as xdotool names it
+  uint8_t bit;
+};
+
+void PrintTo(const Key& key, std::ostream* out) {
+  *out << key.name;
+}
+
+class GameKeys : public ::testing::TestWithParam<Key> {};
+
+// Every key that makes a game key, in the server's own keyboard mapping.
+TEST_P(GameKeys, ShowDownWhileHeldAndUpAfter) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());
+  std::string why;
+  EXPECT_TRUE(answerShows(0, why)) << why;
+  ASSERT_TRUE(server.xdotool({"keydown", GetParam().name}));
+  EXPECT_TRUE(answerShows(GetParam().bit, why)) << why;
+  ASSERT_TRUE(server.xdotool({"keyup", GetParam().name}));
+  EXPECT_TRUE(answerShows(0, why)) << why;
+  xkeysDisconnect();
+  EXPECT_EQ(xkeysSocket(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(XServerKeys,
+                         GameKeys,
+                         ::testing::Values(Key{"w", kKeyUp},
+                                           Key{"a", kKeyLeft},
+                                           Key{"s", kKeyDown},
+                                           Key{"d", kKeyRight},
+                                           Key{"space", kKeyFire},
+                                           Key{"Left", kKeyLeft},
+                                           Key{"Up", kKeyUp},
+                                           Key{"Right", kKeyRight},
+                                           Key{"Down", kKeyDown},
+                                           Key{"KP_Left", kKeyLeft},
+                                           Key{"KP_Up", kKeyUp},
+                                           Key{"KP_Right", kKeyRight},
+                                           Key{"KP_Down", kKeyDown}),
+                         [](const ::testing::TestParamInfo<Key>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(XServerKeys, TwoKeysHeldTogether) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());
+  std::string why;
+  ASSERT_TRUE(server.xdotool({"keydown", "w", "a", "q", "e"}));
+  EXPECT_TRUE(answerShows(kKeyUp | kKeyLeft, why)) << why;  // q and e are no game keys here
+  ASSERT_TRUE(server.xdotool({"keyup", "w", "a", "q", "e"}));
+  EXPECT_TRUE(answerShows(0, why)) << why;
+  xkeysDisconnect();
+}
+
+// The player's layout holds, and its changes: a key that makes w in another
+// group of the mapping counts as w once the server says the mapping changed.
+TEST(XServerKeys, AChangedMappingIsReadAgain) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());
+
+  // The test's own connection finds the key code of z and adds w to it.
+  xcb_connection_t* own = xcb_connect(server.display().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(own), 0);
+  const xcb_setup_t* setup = xcb_get_setup(own);
+  uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+      own, xcb_get_keyboard_mapping(own, setup->min_keycode, count), nullptr);
+  ASSERT_NE(mapping, nullptr);
+  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+  int perCode = mapping->keysyms_per_keycode;
+  int zCode = -1;
+  for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping); ++i) {
+    if (keysyms[i] == 0x7a && zCode < 0) {
+      zCode = setup->min_keycode + i / perCode;
+    }
+  }
+  std::free(mapping);
+  ASSERT_GE(zCode, 0) << "no key makes z";
+
+  // Before: z is no game key. (d, pressed after it, shows that the server
+  // has taken both.)
+  std::string why;
+  ASSERT_TRUE(server.xdotool({"keydown", "z", "d"}));
+  EXPECT_TRUE(answerShows(kKeyRight, why)) << why;
+  ASSERT_TRUE(server.xdotool({"keyup", "z", "d"}));
+  EXPECT_TRUE(answerShows(0, why)) << why;
+
+  const xcb_keysym_t zAndW[] = {0x7a, 0x5a, 0x77, 0x57};  // z Z, and w W in the second group
+  xcb_generic_error_t* error = xcb_request_check(
+      own,
+      xcb_change_keyboard_mapping_checked(own, 1, static_cast<xcb_keycode_t>(zCode), 4, zAndW));
+  EXPECT_EQ(error, nullptr);
+  std::free(error);
+  xcb_disconnect(own);
+
+  ASSERT_TRUE(server.xdotool({"keydown", "z"}));
+  EXPECT_TRUE(answerShows(kKeyUp, why)) << why;
+  ASSERT_TRUE(server.xdotool({"keyup", "z"}));
+  EXPECT_TRUE(answerShows(0, why)) << why;
+  xkeysDisconnect();
+}
+
+// The frames go on when the server stops: ten frames without an answer, and
+// the connection is dropped.
+TEST(XServerKeys, TenFramesWithoutAnAnswerLoseTheServer) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());  // nothing is asked yet
+  ASSERT_TRUE(server.stop());
+  xkeysAsk();
+  for (int frame = 1; frame < 10; ++frame) {
+    EXPECT_EQ(xkeysCollect(), XKeysAnswer::none) << "frame " << frame;
+  }
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::lost);
+  EXPECT_EQ(xkeysSocket(), -1);
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::lost);
+  xkeysAsk();  // does nothing, and raises nothing
+  xkeysDisconnect();
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+}
+
+// A server killed mid-run: the connection's error is seen, and writing to
+// it raises no SIGPIPE (which would end the game).
+TEST(XServerKeys, AServerKilledMidRunIsLost) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());
+  std::string why;
+  ASSERT_TRUE(answerShows(0, why)) << why;
+  server.kill(SIGKILL);
+  // Its socket is closed by now: the first frame finds out, long before ten
+  // frames without an answer would.
+  xkeysAsk();
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::lost);
+  EXPECT_EQ(xkeysDown(), 0);
+  xkeysDisconnect();
+}
+
+// Programs the game starts (sound plugins may) do not inherit the connection.
+TEST(XServerKeys, TheSocketIsClosedOnExec) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());
+  int fd = xkeysSocket();
+  ASSERT_GE(fd, 0);
+  int flags = fcntl(fd, F_GETFD);
+  ASSERT_GE(flags, 0);
+  EXPECT_NE(flags & FD_CLOEXEC, 0);
+  xkeysDisconnect();
+}
+
+#else
+
+TEST(XServerKeys, ABuildWithoutLibxcbNeverConnects) {
+  Display display(":0");
+  EXPECT_FALSE(xkeysConnect());
+  EXPECT_EQ(xkeysSocket(), -1);
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+}
+
+#endif
+
+}  // namespace
