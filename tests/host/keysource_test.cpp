@@ -502,4 +502,28 @@ TEST_F(JoinedInATerminal, ALoneEscapeIsTheEscapeKeyAndWhatFollowsIsInput) {
   EXPECT_EQ(game.keys().back(), 'q');
 }
 
+// Focus reporting without the protocol: a focus-out lets a joined key go at
+// once; Ctrl-Z turns reporting off with the rest of the restore, and the
+// continue turns it on again, with no key held.
+TEST_F(JoinedInATerminal, FocusOutLetsGoAndAStopTurnsReportingOff) {
+  auto [from, to] = game.hold('d', 1200ms);
+  // Without the focus-out, d would outlive this repeat by 60 ms, 4 frames.
+  std::size_t mark = game.keys().size();
+  game.job->type("d\033[O");
+  ASSERT_TRUE(game.frames(12));
+  EXPECT_LE(countOf(game.keys(), 'd', mark), 2u) << marked(game.keys(), from, to);
+
+  std::size_t output = game.job->output.size();
+  game.job->type("\x1a");
+  ASSERT_TRUE(game.waitFor(
+      [&] { return game.job->echoing() && game.found(kFocusOff, output) && game.job->stopped(); }));
+  output = game.job->output.size();
+  kill(game.job->job(), SIGCONT);
+  ASSERT_TRUE(game.waitFor([&] { return game.found(kFocusOn, output); }));
+  EXPECT_FALSE(game.found(kPush));
+  game.quit();
+  EXPECT_EQ(game.job->count(kFocusOn), 2u);
+  EXPECT_EQ(game.job->count(kFocusOff), 2u);
+}
+
 }  // namespace
