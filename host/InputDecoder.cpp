@@ -123,20 +123,40 @@ InputItem keyEvent(const unsigned char* from, const unsigned char* to, std::size
   return key;
 }
 
+// The letter an arrow key steers as (the final byte of its sequence); 0 for
+// any other final.
+uint32_t arrowLetter(unsigned char final) {
+  switch (final) {
+    case 'A':
+      return 'w';
+    case 'B':
+      return 's';
+    case 'C':
+      return 'd';
+    case 'D':
+      return 'a';
+    default:
+      return 0;
+  }
+}
+
 // CSI [number] [; modifiers[:event]] final, for the keys the protocol keeps in
-// their old form (arrows, Home, End, F1 to F12, Insert...). None is a key of
-// the game: `value` stays 0.
-InputItem namedKey(const unsigned char* from, const unsigned char* to, std::size_t length) {
+// their old form (arrows, Home, End, F1 to F12, Insert...). An arrow (no
+// number, or 1) is the letter it steers as; the others are no key of the
+// game: `value` stays 0.
+InputItem namedKey(const unsigned char* from,
+                   const unsigned char* to,
+                   unsigned char final,
+                   std::size_t length) {
   InputItem key = item(InputKind::key, length);
   Parts fields;
-  uint32_t ignoredNumber = 0;
+  uint32_t first = 1;
   if (!split(from, to, ';', 2, fields) ||
-      (fields.begin[0] != fields.end[0] &&
-       !number(fields.begin[0], fields.end[0], ignoredNumber)) ||
+      (fields.begin[0] != fields.end[0] && !number(fields.begin[0], fields.end[0], first)) ||
       (fields.count == 2 && !modifiersAndEvent(fields.begin[1], fields.end[1], key))) {
     return item(InputKind::ignored, length);
   }
-  key.value = 0;
+  key.value = first == 1 ? arrowLetter(final) : 0;
   return key;
 }
 
@@ -237,7 +257,7 @@ InputItem controlSequence(const unsigned char* s, std::size_t size) {
     case 'Q':
     case 'S':
     case '~':
-      return namedKey(from, to, length);
+      return namedKey(from, to, final, length);
     default:
       return item(InputKind::ignored, length);
   }
@@ -299,9 +319,14 @@ InputItem decodeInput(const char* bytes, std::size_t size) {
     case 'P':
     case ']':
       return string(s, size);
-    case 'O':  // SS3: ESC O and one more byte
+    case 'O':  // SS3: ESC O and one more byte; the arrows in cursor key mode
       if (size < 3) {
         return item(InputKind::incomplete, 0);
+      }
+      if (uint32_t letter = arrowLetter(s[2])) {
+        InputItem arrow = item(InputKind::key, 3);
+        arrow.value = letter;
+        return arrow;
       }
       return item(InputKind::ignored, s[2] >= 0x40 && s[2] <= 0x7E ? 3 : 2);
     default:

@@ -13,7 +13,9 @@ enum class InputKind : uint8_t {
   incomplete,     // the bytes may still become a sequence: keep them for the next read
   byte,           // one byte that opens no sequence (a typed key, as terminals send it)
   key,            // a key event: CSI code[:alternates] ; modifiers[:event] ; text u,
-                  // or a key without a code of its own (arrows, F-keys: `code` 0)
+                  // or a key without a code of its own: an arrow (CSI or SS3) as
+                  // the letter it steers as, up w, left a, down s, right d; F-keys,
+                  // Home, End and the rest as `value` 0
   attributes,     // CSI ? ... c, the device attributes
   keyboardFlags,  // CSI ? flags u, the keyboard protocol's flags
   graphics,       // ESC _ G ... ESC \, the kitty graphics answer

@@ -2,6 +2,7 @@
 
 #include "host/GraphicsEncoder.h"
 #include "host/Sound.h"
+#include "host/WindowFit.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -63,7 +64,8 @@ constexpr char kUsage[] =
     "                        kitty     kitty graphics protocol, scaled to the window\n"
     "                        auto      the best the terminal shows and the window fits\n"
     "                      Without -b: half blocks in reverse video (128 x 49 cells),\n"
-    "                      the picture the game always had.\n"
+    "                      the picture the game always had; in a smaller window,\n"
+    "                      as -b auto, so that the bare command fits any window.\n"
     "  -k, --keys=MODE     how keys are read with -b; MODE is one of\n"
     "                        auto      held where the terminal reports key releases\n"
     "                                  (the kitty keyboard protocol), else typed\n"
@@ -76,8 +78,10 @@ constexpr char kUsage[] =
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
-    "Keys: space starts the level, w a s d steer (up, left, down, right), q quits,\n"
-    "Ctrl-L redraws the screen (with -b). NO_COLOR set and not empty turns the colours off.\n";
+    "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
+    "With -b (and in a window too small without it) the arrow keys steer as w a s d\n"
+    "do, caps lock changes nothing, and Ctrl-L redraws the screen. NO_COLOR set and\n"
+    "not empty turns the colours off.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
@@ -154,7 +158,6 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
-  bool keysGiven = false;
   // getopt_long keeps its place in globals: start afresh, and keep its own
   // messages off (ours name the problem and point at --help).
   optind = 0;
@@ -183,7 +186,7 @@ OptionsVerdict parseOptions(int argc,
           return OptionsVerdict::refuse;
         }
         options.keys = found->keys;
-        keysGiven = true;
+        options.keysGiven = true;
         break;
       }
       case kRecord:
@@ -224,7 +227,7 @@ OptionsVerdict parseOptions(int argc,
   if (options.presentation == Presentation::classic) {
     // The classic output asks the terminal nothing, so it cannot know of
     // held keys.
-    if (keysGiven && options.keys != KeysMode::typed) {
+    if (options.keysGiven && options.keys != KeysMode::typed) {
       message = "--keys=held and --keys=auto need -b";
       return OptionsVerdict::refuse;
     }
@@ -257,6 +260,9 @@ void TVoptions(int argc, char** argv) {
     case OptionsVerdict::run:
       break;
   }
+  uint16_t columns = 0, lines = 0;
+  outputWindow(columns, lines);
+  fitToWindow(hostOptions, columns, lines);
   if (hostOptions.presentation == Presentation::kitty && !kittyAvailable()) {
     std::fputs("asteroides: -b kitty needs zlib or libpng, and this build has neither\n", stderr);
     std::exit(2);

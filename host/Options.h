@@ -27,6 +27,7 @@ enum class KeysMode : uint8_t {
 struct HostOptions {
   Presentation presentation = Presentation::classic;
   KeysMode keys = KeysMode::automatic;  // without -b keys are always typed
+  bool keysGiven = false;               // -k was on the command line
   bool colour = true;                   // false when NO_COLOR is set and not empty
   std::string recordPath;               // --record: a new file to write the keys to
   std::string replayPath;               // --replay: keys to play back
@@ -54,7 +55,8 @@ extern HostOptions hostOptions;
 // Parses the command line into `hostOptions` before anything else happens:
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
-// Opens the record and replay files (a file that cannot be created or read is
-// refused the same way), and with --sound the sound device, before the record
-// file is created (a device that cannot be opened is refused the same way).
+// Without -b, in a window too small for the classic output, it runs as
+// -b auto (WindowFit.h). Opens the record and replay files (a file that cannot be created or read
+// is refused the same way), and with --sound the sound device, before the record file is created (a
+// device that cannot be opened is refused the same way).
 void TVoptions(int argc, char** argv);

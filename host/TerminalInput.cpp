@@ -23,7 +23,7 @@ volatile sig_atomic_t keySource = static_cast<sig_atomic_t>(KeySource::typed);
 namespace {
 
 constexpr int32_t kRedrawKey = 12;  // Ctrl-L
-constexpr unsigned char kEscape = 0x1B;
+constexpr int32_t kEscape = 0x1B;
 // Frames an unfinished sequence at the front may wait for its end; after
 // that it was typed, or cut off for good, and what follows it is input.
 constexpr int kHoldFrames = 30;
@@ -121,6 +121,34 @@ long millisecondsSince(const struct timespec& start) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Standard input is the terminal, whose keyboard caps lock may be on.
+bool typedAtAKeyboard() {
+  return isatty(STDIN_FILENO) != 0;
+}
+
+// The bytes after an Escape that make it a sequence of the terminal's own;
+// after any other byte it is the Escape key, and that byte is typed on its
+// own (so that Escape q still quits).
+bool opensSequence(char second) {
+  return second == '[' || second == 'O' || second == 'P' || second == ']' || second == '_';
+}
+
+// A whole sequence read as typed keys is one frame's key: an arrow is the
+// letter it steers as, unless shift, alt, ctrl or super changes it, as in
+// the protocol; anything else is no key, and reads as the Escape it starts
+// with.
+int32_t typedSequence(const InputItem& item) {
+  if (item.kind == InputKind::key) {
+    HeldKeys one;
+    applyKeyEvent(one, item.value, item.modifiers, item.event);
+    int32_t key = frameKeyOf(takeFrameKeys(one));
+    if (key >= 0) {
+      return key;
+    }
+  }
+  return kEscape;
 }
 
 // As the terminal does with these characters when it sends them itself.
@@ -231,13 +259,13 @@ InputItem plainItem(std::size_t at, int64_t now) {
     if (alone && escapeSinceMs < 0) {
       escapeSinceMs = now;
     }
-    bool opens = !alone && std::strchr("[OP]_", bytes[1]) != nullptr && bytes[1] != '\0';
+    bool opens = !alone && opensSequence(bytes[1]);
     if ((!alone && !opens) || (alone && now - escapeSinceMs >= kLoneEscapeMs)) {
       escapeSinceMs = -1;
       InputItem escape;
       escape.kind = InputKind::byte;
       escape.length = 1;
-      escape.value = kEscape;
+      escape.value = static_cast<uint32_t>(kEscape);
       return escape;
     }
     if (alone) {
@@ -328,17 +356,24 @@ int32_t inputTypedKey() {
     heldFrames = 0;
     return -1;
   }
-  // The start of an answer still arriving is held back for a while; if it
+  // The start of a sequence still arriving is held back for a while; if it
   // never completes it was typed, and goes to the game byte by byte.
-  if (decodeInput(input.data(), input.size()).kind == InputKind::incomplete &&
-      heldFrames < kHoldFrames) {
+  InputItem front = decodeInput(input.data(), input.size());
+  if (front.kind == InputKind::incomplete && heldFrames < kHoldFrames) {
     ++heldFrames;
     return -1;
   }
   heldFrames = 0;
-  int32_t key = static_cast<unsigned char>(input[0]);
+  if (front.kind != InputKind::incomplete && front.length > 1 && opensSequence(input[1])) {
+    input.erase(0, front.length);
+    return typedSequence(front);
+  }
+  // Caps lock folded here, before the frame's byte is made and recorded: a
+  // typed W is the w it stands for, never the chord byte W. A file's bytes
+  // are what they are.
+  uint32_t byte = static_cast<unsigned char>(input[0]);
   input.erase(0, 1);
-  return key;
+  return static_cast<int32_t>(typedAtAKeyboard() ? foldCapsLock(byte) : byte);
 }
 
 uint8_t inputHeldKeys() {

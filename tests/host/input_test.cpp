@@ -47,8 +47,30 @@ const Case kCases[] = {
     {"empty alternate", "\033[97::97u", K::key, 9, 'a'},
     {"text", "\033[97;1;97u", K::key, 10, 'a'},
     {"text of several", "\033[97;2;65:66u", K::key, 13, 'a', kModShift},
-    {"arrow", "\033[A", K::key, 3, 0},
-    {"arrow released", "\033[1;1:3B", K::key, 8, 0, 0, kEventRelease},
+    // Arrows, as the letters they steer as; the other keys without a code of
+    // their own are no key.
+    {"up", "\033[A", K::key, 3, 'w'},
+    {"down", "\033[B", K::key, 3, 's'},
+    {"right", "\033[C", K::key, 3, 'd'},
+    {"left", "\033[D", K::key, 3, 'a'},
+    {"up in cursor key mode", "\033OA", K::key, 3, 'w'},
+    {"down in cursor key mode", "\033OB", K::key, 3, 's'},
+    {"right in cursor key mode", "\033OC", K::key, 3, 'd'},
+    {"left in cursor key mode", "\033OD", K::key, 3, 'a'},
+    {"arrow pressed", "\033[1;1:1A", K::key, 8, 'w', 0, kEventPress},
+    {"arrow repeated", "\033[1;1:2C", K::key, 8, 'd', 0, kEventRepeat},
+    {"arrow released", "\033[1;1:3B", K::key, 8, 's', 0, kEventRelease},
+    {"left released", "\033[1;1:3D", K::key, 8, 'a', 0, kEventRelease},
+    {"arrow with shift", "\033[1;2A", K::key, 6, 'w', kModShift},
+    {"arrow with ctrl", "\033[1;5D", K::key, 6, 'a', kModCtrl},
+    {"arrow with caps lock", "\033[1;65C", K::key, 7, 'd', kModCapsLock},
+    {"arrow released with alt", "\033[1;3:3D", K::key, 8, 'a', kModAlt, kEventRelease},
+    {"arrow's final after another number", "\033[2A", K::key, 4, 0},
+    {"Home", "\033[H", K::key, 3, 0},
+    {"End", "\033[1;1:3F", K::key, 8, 0, 0, kEventRelease},
+    {"Home in cursor key mode", "\033OH", K::ignored, 3},
+    {"F1", "\033[P", K::key, 3, 0},
+    {"F2 in the old form", "\033OQ", K::ignored, 3},
     {"F5", "\033[15~", K::key, 5, 0},
     {"huge code", "\033[99999999999999999999u", K::key, 23, 0xFFFFFFFF},
     // Focus and answers.
@@ -127,7 +149,7 @@ TEST(InputDecoder, AnswersSayWhatTheyTell) {
 // keys, and never read past.
 TEST(InputDecoder, EveryPrefixOfASequenceWaitsForTheRest) {
   for (std::string whole : {"\033[100;2:3u", "\033[?62;4;22c", "\033_Gi=31;OK\033\\",
-                            "\033[4;600;800t", "\033[?11u", "\033[O"}) {
+                            "\033[4;600;800t", "\033[?11u", "\033[O", "\033[1;1:3D", "\033OA"}) {
     for (std::size_t n = 1; n < whole.size(); ++n) {
       std::string cut = whole.substr(0, n);
       EXPECT_EQ(decodeInput(cut.data(), cut.size()).kind, K::incomplete) << n << " of " << whole;
@@ -194,6 +216,42 @@ TEST(HeldKeys, EventsMakeTheFramesKeys) {
     for (std::size_t f = 0; f < s.frames.size(); ++f) {
       for (const Event& e : s.frames[f]) {
         EXPECT_EQ(applyKeyEvent(keys, e.code, e.modifiers, e.event), 0) << s.name;
+      }
+      EXPECT_EQ(takeFrameKeys(keys), s.wanted[f]) << s.name << ", frame " << f;
+    }
+  }
+}
+
+// The arrows through the held set as the terminal sends them: each steers as
+// its letter does, with every rule of the letters.
+TEST(HeldKeys, ArrowsSteerAsTheirLetters) {
+  struct Script {
+    const char* name;
+    std::vector<std::string> frames;  // the bytes before each frame
+    std::vector<uint8_t> wanted;      // the keys each frame counts
+  } scripts[] = {
+      {"left held across frames, then released",
+       {"\033[D", "", "\033[1;1:2D", "\033[1;1:3D", ""},
+       {kKeyLeft, kKeyLeft, kKeyLeft, 0, 0}},
+      {"each arrow",
+       {"\033[A\033[1;1:3A", "\033[B\033[1;1:3B", "\033[C\033[1;1:3C"},
+       {kKeyUp, kKeyDown, kKeyRight}},
+      {"up and left together", {"\033[A\033[D", "\033[1;1:3A"}, {kKeyUp | kKeyLeft, kKeyLeft}},
+      {"with shift, alt, ctrl or super an arrow is none",
+       {"\033[1;2A\033[1;3B\033[1;5C\033[1;9D"},
+       {0}},
+      {"caps lock and num lock do not count", {"\033[1;193D"}, {kKeyLeft}},
+      {"released with a modifier", {"\033[B", "\033[1;2:3B"}, {kKeyDown, 0}},
+      {"F-keys, Home and End are none", {"\033[P\033[15~\033[H\033[F\033[2A"}, {0}},
+  };
+  for (const Script& s : scripts) {
+    HeldKeys keys;
+    for (std::size_t f = 0; f < s.frames.size(); ++f) {
+      for (std::size_t at = 0; at < s.frames[f].size();) {
+        InputItem item = decodeInput(s.frames[f].data() + at, s.frames[f].size() - at);
+        ASSERT_EQ(item.kind, K::key) << s.name << ", frame " << f;
+        applyKeyEvent(keys, item.value, item.modifiers, item.event);
+        at += item.length;
       }
       EXPECT_EQ(takeFrameKeys(keys), s.wanted[f]) << s.name << ", frame " << f;
     }

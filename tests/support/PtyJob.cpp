@@ -74,7 +74,14 @@ PtyJob::PtyJob(const std::string& path,
       signal(SIGTTOU, SIG_IGN);
       tcsetpgrp(slave_, getpid());
       signal(SIGTTOU, SIG_DFL);
-      dup2(slave_, 0);
+      int in = setup.inputFile.empty() ? slave_ : open(setup.inputFile.c_str(), O_RDONLY);
+      if (in < 0) {
+        _exit(127);
+      }
+      dup2(in, 0);
+      if (in != slave_) {
+        close(in);
+      }
       dup2(slave_, 1);
       dup2(slave_, 2);
       if (slave_ > 2) {

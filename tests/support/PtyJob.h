@@ -22,6 +22,8 @@ struct PtySetup {
   uint16_t pixelsWide = 0;
   uint16_t pixelsHigh = 0;
   std::string typedAhead{};  // bytes already typed when the program starts
+  // A file standard input reads instead of the terminal (empty: the terminal).
+  std::string inputFile{};
 };
 
 // A session leader owns the terminal and waits for the program, which runs in
