@@ -441,4 +441,37 @@ TEST_F(JoinedInATerminal, FocusOutLetsGoAndAStopTurnsReportingOff) {
   EXPECT_EQ(game.job->count(kFocusOff), 2u);
 }
 
+// Plain bytes as the terminal types them: an arrow's sequence steers as its
+// letter, in either form; caps lock's upper case as the lower; Ctrl-L redraws.
+TEST_F(JoinedInATerminal, ArrowsAndCapsLockSteerAsTheLetters) {
+  struct {
+    std::string bytes;
+    char recorded;
+  } cases[] = {
+      {"\033[A", 'w'}, {"\033[D", 'a'}, {"\033[B", 's'}, {"\033[C", 'd'},
+      {"\033OA", 'w'}, {"\033OC", 'd'}, {"W", 'w'},      {"D", 'd'},
+  };
+  for (const auto& c : cases) {
+    std::size_t mark = game.keys().size();
+    game.job->type(c.bytes);
+    ASSERT_TRUE(game.waitFor([&] {
+      return game.keys().find_first_not_of('.', mark) != std::string::npos;
+    })) << c.bytes;
+    ASSERT_TRUE(game.frames(12));
+    std::string keys = game.keys().substr(mark);
+    EXPECT_EQ(keys.find_first_not_of('.'), keys.find_last_not_of('.')) << c.bytes << ": " << keys;
+    EXPECT_EQ(keys[keys.find_first_not_of('.')], c.recorded) << c.bytes << ": " << keys;
+  }
+  // A shifted arrow is no key.
+  std::size_t mark = game.keys().size();
+  game.job->type("\033[1;2C");
+  ASSERT_TRUE(game.frames(12));
+  EXPECT_EQ(game.keys().find_first_not_of('.', mark), std::string::npos)
+      << game.keys().substr(mark);
+  std::size_t output = game.job->output.size();
+  game.job->type("\x0c");
+  ASSERT_TRUE(game.waitFor([&] { return game.found("\033[H\033[2J", output); }));
+  game.quit();
+}
+
 }  // namespace
