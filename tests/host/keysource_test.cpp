@@ -236,7 +236,8 @@ TEST(KeySource, TheServerLostOrBlindFallsBackToJoinedRepeats) {
       server.end();
       ASSERT_TRUE(game.waitFor([&] { return socketsOf(game.job->job()) == 0; }));
     }
-    auto [from, to] = game.hold('d', 1500ms);
+    const auto held = game.hold('d', 1500ms);
+    const std::size_t from = held.first, to = held.second;
     ASSERT_TRUE(game.frames(30));
     EXPECT_EQ(socketsOf(game.job->job()), 0) << "the server still used";
     // Joined: the repeats' frames steer, each of them.
@@ -352,7 +353,8 @@ TEST_F(JoinedInATerminal, ATapAndADoubleTapStepOncePerTap) {
 
 TEST_F(JoinedInATerminal, AHoldSteersInEveryFrameOfItsRepeatsAndStopsSoonAfter) {
   std::size_t start = game.keys().size();
-  auto [from, to] = game.hold('d', 1600ms);
+  const auto held = game.hold('d', 1600ms);
+  const std::size_t from = held.first, to = held.second;
   // The silence after: a joined key outlives its last repeat by at most
   // 150 ms, a few frames; these are well after that.
   game.job->pumpUntil([] { return false; }, 1);
@@ -372,7 +374,8 @@ TEST_F(JoinedInATerminal, AHoldSteersInEveryFrameOfItsRepeatsAndStopsSoonAfter) 
 }
 
 TEST_F(JoinedInATerminal, AnotherKeyMidHoldLetsTheFirstGo) {
-  auto [from, to] = game.hold('d', 1200ms);
+  const auto held = game.hold('d', 1200ms);
+  const std::size_t from = held.first, to = held.second;
   game.job->type("w");
   ASSERT_TRUE(game.waitFor([&] {
     std::string k = game.keys();
@@ -421,7 +424,8 @@ TEST_F(JoinedInATerminal, ALoneEscapeIsTheEscapeKeyAndWhatFollowsIsInput) {
 // once; Ctrl-Z turns reporting off with the rest of the restore, and the
 // continue turns it on again, with no key held.
 TEST_F(JoinedInATerminal, FocusOutLetsGoAndAStopTurnsReportingOff) {
-  auto [from, to] = game.hold('d', 1200ms);
+  const auto held = game.hold('d', 1200ms);
+  const std::size_t from = held.first, to = held.second;
   // Without the focus-out, d would outlive this repeat by 60 ms, 4 frames.
   std::size_t mark = game.keys().size();
   game.job->type("d\033[O");
