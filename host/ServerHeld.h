@@ -58,5 +58,10 @@ uint8_t serverHeldEndFrame(ServerHeld& held);
 // Every key let go (focus lost, a stop).
 void serverHeldReleaseAll(ServerHeld& held);
 
-// The server has been found never to see the keys typed here.
+// The server has been found never to see the keys typed here. Each byte is
+// judged by the first answer asked after it was read: once one finds its key
+// down, the server sees, for good. Blind when, before that, 3 bytes of one
+// key in a row have found it up, read in different frames at most 150 ms
+// apart, none in a frame that began after a sleep (more than 150 ms after the
+// frame before). Bytes of one key read in one frame count as one.
 bool serverHeldBlind(const ServerHeld& held);

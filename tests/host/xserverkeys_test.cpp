@@ -3,6 +3,7 @@
 // a server that is stopped, one that refuses, and one killed mid-run.
 #include "host/XServerKeys.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,19 +210,6 @@ class Server {
   std::string display_;
 };
 
-// An authority file with one cookie, for any display: what a display manager
-// gives the clients of its server (the layout libXau reads and writes).
-void writeAuthority(const std::string& path) {
-  auto field = [](const std::string& bytes) {
-    return std::string{static_cast<char>(bytes.size() >> 8),
-                       static_cast<char>(bytes.size() & 0xff)} +
-           bytes;
-  };
-  std::string entry = "\xff\xff";  // any family
-  entry += field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field("0123456789abcdef");
-  writeFile(path, entry);
-}
-
 #define SKIP_WITHOUT_XVFB()                                                  \
   do {                                                                       \
     std::vector<std::string> missing = missingPrograms({"Xvfb", "xdotool"}); \
@@ -241,6 +230,19 @@ TEST(XServerKeys, NoDisplayNoConnection) {
 }
 
 #ifdef ASTEROIDES_HAVE_XCB
+
+// An authority file with one cookie, for any display: what a display manager
+// gives the clients of its server (the layout libXau reads and writes).
+void writeAuthority(const std::string& path) {
+  auto field = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8),
+                       static_cast<char>(bytes.size() & 0xff)} +
+           bytes;
+  };
+  std::string entry = "\xff\xff";  // any family
+  entry += field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field("0123456789abcdef");
+  writeFile(path, entry);
+}
 
 // Asks and collects, as frames do, until an answer shows `wanted` down; false
 // when the connection was lost or the server never showed it.
@@ -298,26 +300,74 @@ TEST(XServerKeys, ARefusingServerIsNotUsedAndNothingIsPrinted) {
   xkeysDisconnect();
 }
 
+// The descriptors open in this process now.
+int openDescriptors() {
+  int count = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(listing);
+    --count;  // the listing's own
+  }
+  return count;
+}
+
+// What becomes of a stopped server after the program gave up on it.
+enum class Later { killed, continued };
+
+void PrintTo(Later later, std::ostream* out) {
+  *out << (later == Later::killed ? "killed" : "continued");
+}
+
+class StoppedServer : public ::testing::TestWithParam<Later> {};
+
 // A stopped server takes the connection and never answers: connecting gives
-// up at its deadline, well before the test's generous second and a half.
-TEST(XServerKeys, AStoppedServerIsGivenUpPromptly) {
+// up at its deadline, well before the test's generous second and a half. The
+// try left behind finishes when the server ends or goes on, and closes what
+// it opened; the program goes on without a server.
+TEST_P(StoppedServer, IsGivenUpPromptlyAndTheLateTryClosesWhatItOpened) {
   SKIP_WITHOUT_XVFB();
   Server server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ASSERT_TRUE(server.stop());
   Display display(server.display().c_str());
-  Captured captured;
+  int before = openDescriptors();
+  bool connected = true;
+  std::string written;
   auto start = Clock::now();
-  bool connected = xkeysConnect();
+  {
+    Captured captured;
+    connected = xkeysConnect();
+    written = captured.end();
+  }
   auto took = Clock::now() - start;
-  std::string written = captured.end();
   EXPECT_FALSE(connected);
   EXPECT_LT(took, 1500ms);
   EXPECT_EQ(written, "");
   EXPECT_EQ(xkeysSocket(), -1);
-  // The abandoned try ends when the server does, and closes what it opened.
-  server.kill(SIGKILL);
+
+  if (GetParam() == Later::killed) {
+    server.kill(SIGKILL);
+  } else {
+    ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+  }
+  auto deadline = Clock::now() + 10s;
+  while (openDescriptors() > before && Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(xkeysSocket(), -1);
+  xkeysAsk();
+  EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
 }
+
+INSTANTIATE_TEST_SUITE_P(XServerKeys,
+                         StoppedServer,
+                         ::testing::Values(Later::killed, Later::continued),
+                         [](const ::testing::TestParamInfo<Later>& info) {
+                           return std::string(info.param == Later::killed ? "Killed" : "Continued");
+                         });
 
 struct Key {
   const char* name;  // as xdotool names it
