@@ -56,7 +56,8 @@ extern HostOptions hostOptions;
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, in a window too small for the classic output, it runs as
-// -b auto (WindowFit.h). Opens the record and replay files (a file that cannot be created or read
-// is refused the same way), and with --sound the sound device, before the record file is created (a
-// device that cannot be opened is refused the same way).
+// -b auto (WindowFit.h). Opens the record and replay files (a file that
+// cannot be created or read is refused the same way), and with --sound the
+// sound device, before the record file is created (a device that cannot be
+// opened is refused the same way).
 void TVoptions(int argc, char** argv);

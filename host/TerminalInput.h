@@ -27,10 +27,11 @@ extern TerminalAnswers terminalAnswers;
 bool inputAsk(const char* questions, int ms);
 
 // Typed keys: the next key from the terminal, with the answers left out
-// wherever they are; -1 when none is waiting. A byte is one key, with W A S D
-// Q folded to lower case when typed at the keyboard (caps lock); a whole sequence is one too: an
-// arrow as the letter it steers as (up w, left a, down s, right d), anything else as its Escape,
-// which is no key. The start of a sequence still arriving is held back for a while.
+// wherever they are; -1 when none is waiting. A byte is one key, with W A S
+// D Q folded to lower case when typed at the keyboard (caps lock); a whole
+// sequence is one too: an arrow as the letter it steers as (up w, left a,
+// down s, right d), anything else as its Escape, which is no key. The start
+// of a sequence still arriving is held back for a while.
 int32_t inputTypedKey();
 
 // Held keys: applies every event and byte that has arrived, and returns the

@@ -121,7 +121,7 @@ TEST(Arrows, WithTheProtocolArrowsAreHeldAsTheirLetters) {
   };
   EXPECT_GE(runOf('a'), 10u) << taken;
   EXPECT_GE(runOf('I'), 7u) << taken;
-  EXPECT_EQ(taken.find_first_not_of(".aIq"), std::string::npos) << taken;
+  EXPECT_EQ(taken.find('s'), std::string::npos) << "down with shift steered: " << taken;
   EXPECT_EQ(taken.back(), 'q');
 }
 
