@@ -96,8 +96,11 @@ struct Game {
     ASSERT_TRUE(frames(3));
   }
   // Types `bytes` at `when`, reading the output meanwhile.
+  // The output is read until just before, then the last few milliseconds
+  // slept exactly: the reads poll 10 ms at a time.
   void typeAt(Clock::time_point when, const std::string& bytes) {
-    job->pumpUntil([&] { return Clock::now() >= when; }, 30);
+    job->pumpUntil([&] { return Clock::now() >= when - 12ms; }, 30);
+    std::this_thread::sleep_until(when);
     job->type(bytes);
   }
   // A key held as a keyboard sends it: the first byte, the repeat delay,
