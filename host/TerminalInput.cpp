@@ -48,6 +48,9 @@ volatile sig_atomic_t forgetKeys = 0;
 // What the protocol has changed on the terminal now. Read by the handlers.
 volatile sig_atomic_t flagsPushed = 0;
 volatile sig_atomic_t focusReported = 0;
+// Focus reports are asked for only where they can be asked: standard output
+// is the terminal.
+volatile sig_atomic_t focusWanted = 0;
 
 constexpr char kPushFlags[] = "\033[>11u";  // 1 disambiguate + 2 event types + 8 all keys
 constexpr char kPopFlags[] = "\033[<u";
@@ -427,6 +430,7 @@ bool inputChooseSource(KeysMode mode, bool protocol, bool server) {
   if (mode == KeysMode::held && source != KeySource::protocol && source != KeySource::xserver) {
     return false;
   }
+  focusWanted = isatty(STDOUT_FILENO) ? 1 : 0;
   keySource = static_cast<sig_atomic_t>(source);
   keyboardResume();
   return true;
@@ -452,7 +456,7 @@ void keyboardResume() {
   if (source == KeySource::protocol) {
     keyboardPush();
   }
-  if (!focusReported) {
+  if (focusWanted && !focusReported) {
     change(kFocusOn, sizeof kFocusOn - 1, focusReported, 1);
   }
 }
