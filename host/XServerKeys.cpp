@@ -15,10 +15,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,9 +138,9 @@ bool remapWanted = false;
 bool mappingPending = false;
 xcb_get_keyboard_mapping_cookie_t mappingCookie{};
 
-// Writes what is queued. A server that went away makes the write raise
-// SIGPIPE, which would end the game: it is held off here and, when this
-// write raised it, taken back.
+// Writes what is queued. A write to a server that has just gone away can
+// raise SIGPIPE, which would end the game: it is held off here and, when
+// this write raised it, taken back.
 void flush() {
   sigset_t pipe, previous;
   sigemptyset(&pipe);

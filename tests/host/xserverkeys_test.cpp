@@ -114,7 +114,7 @@ class Server {
       start(n);
     }
   }
-  ~Server() { kill(SIGKILL); }
+  ~Server() { kill(SIGTERM); }
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -127,15 +127,22 @@ class Server {
     return ::kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
            WIFSTOPPED(status);
   }
-  // Ends it with `signal`, and waits until it has ended.
+  // Ends it with `signal` (stopped or not), and waits until it has ended;
+  // one that is still there after a few seconds is killed.
   void kill(int signal) {
     if (pid_ <= 0) {
       return;
     }
     ::kill(pid_, signal);
     ::kill(pid_, SIGCONT);
+    auto deadline = Clock::now() + 5s;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        deadline = Clock::now() + 60s;
+      }
+      std::this_thread::sleep_for(5ms);
     }
     pid_ = -1;
   }
@@ -500,6 +507,34 @@ TEST(XServerKeys, TenFramesWithoutAnAnswerLoseTheServer) {
   xkeysAsk();  // does nothing, and raises nothing
   xkeysDisconnect();
   EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+}
+
+// A server slower than a frame: its answer comes frames after the question,
+// and says how many.
+TEST(XServerKeys, ALateAnswerSaysHowManyFramesItTook) {
+  SKIP_WITHOUT_XVFB();
+  Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display display(server.display().c_str());
+  ASSERT_TRUE(xkeysConnect());  // nothing is asked yet
+  ASSERT_TRUE(server.stop());
+  xkeysAsk();
+  int frames = 0;
+  for (; frames < 3; ++frames) {
+    EXPECT_EQ(xkeysCollect(), XKeysAnswer::none);
+  }
+  ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+  XKeysAnswer answer = XKeysAnswer::none;
+  while (answer == XKeysAnswer::none && frames < 9) {
+    struct pollfd ready = {xkeysSocket(), POLLIN, 0};
+    poll(&ready, 1, 10000);
+    answer = xkeysCollect();
+    ++frames;
+  }
+  ASSERT_EQ(answer, XKeysAnswer::fresh);
+  EXPECT_EQ(xkeysAnswerAge(), frames);
+  EXPECT_EQ(xkeysDown(), 0);
+  xkeysDisconnect();
 }
 
 // A server killed mid-run: the connection's error is seen, and writing to
