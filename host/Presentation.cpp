@@ -187,7 +187,7 @@ std::size_t putNumber(char* out, unsigned value) {
 
 }  // namespace
 
-void presentationStart(Presentation requested, KeysMode keysMode) {
+bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
   requestedMode = requested;
   bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   readWindow();
@@ -208,6 +208,7 @@ void presentationStart(Presentation requested, KeysMode keysMode) {
     questions += kDeviceAttributes;  // every terminal answers this, and last
     inputAsk(questions.c_str(), kAnswerWaitMs);
   }
+  bool protocol = false;
   if (askKeys && terminalAnswers.keyboardFlags >= 0) {
     // The terminal speaks the protocol. What it keeps of our flags decides:
     // held keys need the event types (2) and every key as an escape code (8).
@@ -215,16 +216,16 @@ void presentationStart(Presentation requested, KeysMode keysMode) {
     terminalAnswers.keyboardFlags = -1;
     inputAsk(kAskKeyboardFlagsAgain, kAnswerWaitMs);
     int32_t flags = terminalAnswers.keyboardFlags;
-    if (flags >= 0 && (flags & kEventTypesFlag) != 0 && (flags & kAllKeysFlag) != 0) {
-      heldKeysInUse = 1;
-      keyboardResume();
-    } else {
+    protocol = flags >= 0 && (flags & kEventTypesFlag) != 0 && (flags & kAllKeysFlag) != 0;
+    if (!protocol) {
       keyboardPop();
     }
   }
+  bool keysFound = inputChooseSource(keysMode, protocol, server);
   readWindow();
   choose();
   write(kHideCursor, sizeof kHideCursor - 1);
+  return keysFound;
 }
 
 void presentationFrame() {

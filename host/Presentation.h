@@ -11,9 +11,11 @@
 // asks the terminal what it can show when `automatic` or sixel needs it, and
 // whether it reports held keys unless `keys` is typed (one wait of at most
 // 200 ms); with an answer, pushes the keyboard flags and asks again, keeping
-// them only when the terminal does (heldKeysInUse). Reads the window size and
-// hides the cursor.
-void presentationStart(Presentation requested, KeysMode keys);
+// them only when the terminal does. Then chooses where the keys come from
+// (`server`: the X server is connected). Reads the window size and hides the
+// cursor. False when `keys` is held and neither the protocol nor the server
+// can give them.
+bool presentationStart(Presentation requested, KeysMode keys, bool server);
 
 // Writes the framebuffer as one frame, in one write.
 void presentationFrame();

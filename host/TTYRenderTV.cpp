@@ -17,6 +17,7 @@
 #include "host/Presentation.h"
 #include "host/Sound.h"
 #include "host/TerminalInput.h"
+#include "host/XServerKeys.h"
 #include "tvout/TVout.h"
 
 int32_t ch = 0;
@@ -224,7 +225,7 @@ int32_t readKey() {
   }
   int32_t key;
   const std::string& replay = hostOptions.replayKeys;
-  if (heldKeysInUse) {
+  if (keySourceNow() != KeySource::typed) {
     // Every event that has come is applied, whether the keys or the
     // recording steer this frame; q quits either way.
     int32_t held = frameKeyOf(inputHeldKeys());
@@ -262,6 +263,7 @@ int32_t readKey() {
   if (hostHooks != nullptr) {
     hostHooks->quit(status);
   }
+  inputEnd();
   TVsoundEnd();
   std::exit(status);
 }
@@ -284,6 +286,11 @@ void TVsetup() {
   // The undo is registered before each change: the handlers restore only what
   // has been saved.
   installSignalHandlers();
+  // The X server is tried before the terminal is touched: connecting may
+  // take up to 200 ms, and a key typed meanwhile still reaches the game.
+  bool heldWanted =
+      presentingWithBlitter && hostOptions.keys != KeysMode::typed && isatty(STDIN_FILENO);
+  bool server = heldWanted && xkeysConnect();
   if (tcgetattr(STDIN_FILENO, &oldt) == 0) {
     newt = oldt;
     // No line editing: keys arrive one byte at a time, without waiting for Enter.
@@ -301,11 +308,10 @@ void TVsetup() {
   }
   if (presentingWithBlitter) {
     // Asking the terminal needs the game's mode: its answers come as input.
-    presentationStart(presentation, hostOptions.keys);
-    if (hostOptions.keys == KeysMode::held && !heldKeysInUse) {
+    if (!presentationStart(presentation, hostOptions.keys, server)) {
       TVrefuse(
-          "--keys=held: this terminal does not report held keys (the kitty keyboard "
-          "protocol's key releases)");
+          "--keys=held needs the kitty keyboard protocol in the terminal, or an X server "
+          "reachable through DISPLAY");
     }
     return;
   }

@@ -5,24 +5,31 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "host/HeldKeys.h"
 #include "host/InputDecoder.h"
+#include "host/JoinedRepeats.h"
 #include "host/Presentation.h"
+#include "host/ServerHeld.h"
 #include "host/TTYRenderTV.h"
+#include "host/XServerKeys.h"
 
 TerminalAnswers terminalAnswers;
-volatile sig_atomic_t heldKeysInUse = 0;
+volatile sig_atomic_t keySource = static_cast<sig_atomic_t>(KeySource::typed);
 
 namespace {
 
 constexpr int32_t kRedrawKey = 12;  // Ctrl-L
 constexpr int32_t kEscape = 0x1B;
 // Frames an unfinished sequence at the front may wait for its end; after
-// that it was typed (typed keys) or cut off for good (held keys).
+// that it was typed, or cut off for good, and what follows it is input.
 constexpr int kHoldFrames = 30;
+// Where the terminal sends plain bytes, a lone ESC is the Escape key once
+// nothing has followed it for this long: a sequence's bytes come together.
+constexpr int64_t kLoneEscapeMs = 50;
 // What the terminal may send between two frames; far beyond any real typing,
 // and a bound on what a runaway stream can take.
 constexpr std::size_t kLongestInput = 1 << 16;
@@ -31,12 +38,19 @@ constexpr std::size_t kLongestInput = 1 << 16;
 std::string input;
 int heldFrames = 0;  // frames the front of `input` has been an unfinished sequence
 
-HeldKeys keys;
+HeldKeys keys;               // the protocol's
+ServerHeld serverKeys;       // the X server's
+JoinedRepeats joinedKeys;    // joined repeats'
+uint8_t quitTyped = 0;       // kKeyQuit when a q byte came this frame
+int64_t escapeSinceMs = -1;  // when the lone ESC at the front was first read
 volatile sig_atomic_t forgetKeys = 0;
 
 // What the protocol has changed on the terminal now. Read by the handlers.
 volatile sig_atomic_t flagsPushed = 0;
 volatile sig_atomic_t focusReported = 0;
+// Focus reports are asked for only where they can be asked: standard output
+// is the terminal.
+volatile sig_atomic_t focusWanted = 0;
 
 constexpr char kPushFlags[] = "\033[>11u";  // 1 disambiguate + 2 event types + 8 all keys
 constexpr char kPopFlags[] = "\033[<u";
@@ -100,6 +114,12 @@ bool takeAnswers() {
   return attributesSeen;
 }
 
+int64_t nowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 long millisecondsSince(const struct timespec& start) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -160,7 +180,7 @@ void control(uint8_t character) {
   keys = HeldKeys{};
 }
 
-void apply(const InputItem& item) {
+void applyProtocol(const InputItem& item) {
   switch (item.kind) {
     case InputKind::key:
       if (uint8_t character = applyKeyEvent(keys, item.value, item.modifiers, item.event)) {
@@ -182,6 +202,123 @@ void apply(const InputItem& item) {
       takeAnswer(item);
       break;
   }
+}
+
+// A game key's byte (or an arrow) typed where the terminal sends plain bytes.
+void typedBit(uint8_t bit) {
+  if (bit == kKeyQuit) {
+    quitTyped = kKeyQuit;
+  } else if (keySourceNow() == KeySource::xserver) {
+    serverHeldTyped(serverKeys, bit);
+  } else {
+    joinedTyped(joinedKeys, bit);
+  }
+}
+
+void releasePlain() {
+  serverHeldReleaseAll(serverKeys);
+  joinedReleaseAll(joinedKeys);
+}
+
+// Sources 2 and 3: bytes as typed, arrows as sequences, no events. Ctrl-C,
+// Ctrl-Z and Ctrl-\ never come: the line discipline makes them signals.
+void applyPlain(const InputItem& item) {
+  switch (item.kind) {
+    case InputKind::key:
+      // An arrow (the decoder names it by the letter it steers as); with a
+      // modifier it is no key, as a letter is.
+      if ((item.modifiers & (kModShift | kModAlt | kModCtrl | kModSuper | kModHyper | kModMeta)) ==
+              0 &&
+          item.event != kEventRelease) {
+        typedBit(keyBitOf(item.value));
+      }
+      break;
+    case InputKind::byte: {
+      uint32_t code = foldCapsLock(item.value);
+      if (code == kRedrawKey) {
+        presentationRedraw();
+      } else if (uint8_t bit = keyBitOf(code)) {
+        typedBit(bit);
+      }
+      break;
+    }
+    case InputKind::focusOut:
+      releasePlain();
+      break;
+    default:
+      takeAnswer(item);
+      break;
+  }
+}
+
+// The item at the front of `input` from `at` for a plain source: an ESC
+// followed by anything that opens no sequence is the Escape key, and so is
+// one alone that nothing has followed for kLoneEscapeMs.
+InputItem plainItem(std::size_t at, int64_t now) {
+  const char* bytes = input.data() + at;
+  std::size_t size = input.size() - at;
+  if (static_cast<unsigned char>(bytes[0]) == kEscape) {
+    bool alone = size == 1;
+    if (alone && escapeSinceMs < 0) {
+      escapeSinceMs = now;
+    }
+    bool opens = !alone && opensSequence(bytes[1]);
+    if ((!alone && !opens) || (alone && now - escapeSinceMs >= kLoneEscapeMs)) {
+      escapeSinceMs = -1;
+      InputItem escape;
+      escape.kind = InputKind::byte;
+      escape.length = 1;
+      escape.value = static_cast<uint32_t>(kEscape);
+      return escape;
+    }
+    if (alone) {
+      return InputItem{};  // incomplete: it may still open a sequence
+    }
+  }
+  escapeSinceMs = -1;
+  return decodeInput(bytes, size);
+}
+
+// Decodes and applies what has arrived. A sequence left unfinished at the
+// front for kHoldFrames frames is given up: its opening goes, and what
+// followed it is input.
+void applyInput(bool plain, int64_t now) {
+  std::size_t at = 0;
+  for (;;) {
+    while (at < input.size()) {
+      InputItem item =
+          plain ? plainItem(at, now) : decodeInput(input.data() + at, input.size() - at);
+      if (item.kind == InputKind::incomplete) {
+        break;
+      }
+      at += item.length;
+      if (plain) {
+        applyPlain(item);
+      } else {
+        applyProtocol(item);
+      }
+    }
+    input.erase(0, at);
+    at = 0;
+    if (input.empty()) {
+      heldFrames = 0;
+      return;
+    }
+    if (++heldFrames <= kHoldFrames) {
+      return;
+    }
+    heldFrames = 0;
+    escapeSinceMs = -1;
+    input.erase(0, std::min<std::size_t>(2, input.size()));
+  }
+}
+
+// Held keys through the X server are given up for joined repeats, for the
+// rest of the run: the connection failed, or the server never sees the keys.
+void fallToJoined() {
+  xkeysDisconnect();
+  joinedKeys = JoinedRepeats{};
+  keySource = static_cast<sig_atomic_t>(KeySource::joined);
 }
 
 // Writes with every signal held off, so that the flag and the terminal never
@@ -243,28 +380,66 @@ int32_t inputTypedKey() {
 }
 
 uint8_t inputHeldKeys() {
+  int64_t now = nowMs();
   takeInput();
   if (forgetKeys) {
     forgetKeys = 0;
     keys = HeldKeys{};
+    releasePlain();
   }
-  std::size_t at = 0;
-  while (at < input.size()) {
-    InputItem item = decodeInput(input.data() + at, input.size() - at);
-    if (item.kind == InputKind::incomplete) {
-      break;
+  KeySource source = keySourceNow();
+  if (source == KeySource::protocol) {
+    applyInput(false, now);
+    return takeFrameKeys(keys);
+  }
+  if (source == KeySource::xserver) {
+    XKeysAnswer answer = xkeysCollect();
+    if (answer == XKeysAnswer::lost) {
+      fallToJoined();
+      source = KeySource::joined;
+    } else {
+      serverHeldBeginFrame(serverKeys, now, answer == XKeysAnswer::fresh, xkeysDown(),
+                           xkeysAnswerAge());
     }
-    at += item.length;
-    apply(item);
   }
-  input.erase(0, at);
-  if (input.empty()) {
-    heldFrames = 0;
-  } else if (++heldFrames > kHoldFrames) {
-    input.clear();  // a sequence cut off for good: dropped whole
-    heldFrames = 0;
+  if (source == KeySource::joined) {
+    joinedBeginFrame(joinedKeys, now);
   }
-  return takeFrameKeys(keys);
+  quitTyped = 0;
+  applyInput(true, now);
+  if (source == KeySource::joined) {
+    return joinedEndFrame(joinedKeys) | quitTyped;
+  }
+  uint8_t mask = serverHeldEndFrame(serverKeys) | quitTyped;
+  if (serverHeldBlind(serverKeys)) {
+    fallToJoined();
+  } else {
+    xkeysAsk();
+  }
+  return mask;
+}
+
+bool inputChooseSource(KeysMode mode, bool protocol, bool server) {
+  KeySource source = KeySource::typed;
+  if (mode != KeysMode::typed && isatty(STDIN_FILENO)) {
+    source = protocol ? KeySource::protocol : server ? KeySource::xserver : KeySource::joined;
+  }
+  if (source != KeySource::xserver) {
+    xkeysDisconnect();
+  }
+  if (mode == KeysMode::held && source != KeySource::protocol && source != KeySource::xserver) {
+    return false;
+  }
+  focusWanted = isatty(STDOUT_FILENO) ? 1 : 0;
+  keySource = static_cast<sig_atomic_t>(source);
+  keyboardResume();
+  return true;
+}
+
+void inputEnd() {
+  if (keySourceNow() == KeySource::xserver) {
+    xkeysDisconnect();
+  }
 }
 
 void keyboardPush() {
@@ -274,11 +449,14 @@ void keyboardPush() {
 }
 
 void keyboardResume() {
-  if (!heldKeysInUse) {
+  KeySource source = keySourceNow();
+  if (source == KeySource::typed) {
     return;
   }
-  keyboardPush();
-  if (!focusReported) {
+  if (source == KeySource::protocol) {
+    keyboardPush();
+  }
+  if (focusWanted && !focusReported) {
     change(kFocusOn, sizeof kFocusOn - 1, focusReported, 1);
   }
 }

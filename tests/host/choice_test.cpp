@@ -160,8 +160,9 @@ TEST(Choice, AutoFollowsTheTerminalsAnswers) {
       continue;
     }
     // The answers are already waiting when the program asks, and a key typed
-    // during the wait comes after them: it must be the first frame's key.
-    PtyJob job(HOSTPROBE_BINARY, {"-b", "auto"}, typing(c.answers + "w.q"));
+    // during the wait comes after them: it must be the first frame's key
+    // (typed keys: one a frame).
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "auto", "--keys=typed"}, typing(c.answers + "w.q"));
     int status = job.finish();
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
@@ -195,7 +196,7 @@ TEST(Choice, SixelScalesToTheWindowsPixelsAskingForThemWhenNeeded) {
       {"no answer", kSixelAttributes, "\"1;1;512;384"},
   };
   for (const Case& c : cases) {
-    PtyJob job(HOSTPROBE_BINARY, {"-b", "sixel"}, typing(c.answers + "wq"));
+    PtyJob job(HOSTPROBE_BINARY, {"-b", "sixel", "--keys=typed"}, typing(c.answers + "wq"));
     int status = job.finish();
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
@@ -216,10 +217,11 @@ TEST(Choice, AutoWithoutAnswersStartsWithCellsPromptly) {
   expectExitedRestoring(job, job.finish(), 0);
 }
 
+// Typed keys, a byte a frame (held keys read a and d together, a chord).
 TEST(Choice, LateAnswersAreNeverTakenAsKeys) {
   Scratch scratch;
   std::string keys = scratch.file("keys");
-  PtyJob job(HOSTPROBE_BINARY, {"-b", "half", "--record", keys});
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "half", "--keys=typed", "--record", keys});
   ASSERT_TRUE(job.pumpUntil([&] { return showsHalfBlocks(job.output); }));
   job.type(std::string(kSixelAttributes) + "a" + kKittyAnswer + "\033[4;768;1024t" + "d");
   std::size_t frames = job.output.size();

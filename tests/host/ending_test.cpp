@@ -105,7 +105,8 @@ TEST(Ending, EachPresentationsRestoreEndsTheOutputOnQSignalsAndStops) {
     }
     for (const Ending& e : endings) {
       const std::string name = std::string(p.name) + ", " + e.name;
-      PtyJob job(HOSTPROBE_BINARY, {"-b", p.blitter}, p.window);
+      // Typed keys: no focus reporting to turn off among the restore's bytes.
+      PtyJob job(HOSTPROBE_BINARY, {"-b", p.blitter, "--keys=typed"}, p.window);
       ASSERT_TRUE(job.pumpUntil([&] { return job.count(p.frameMark) >= 3; })) << name;
       std::size_t mark = job.output.size();
       e.end(job);
@@ -218,7 +219,7 @@ TEST(Ending, AContinueClearsAndDrawsThePictureWhole) {
     Scratch scratch;
     std::string written = scratch.file("framebuffer");
     c.window.environment = {"HOSTPROBE_STILL=1", "HOSTPROBE_FRAMEBUFFER=" + written};
-    PtyJob job(HOSTPROBE_BINARY, {"-b", c.blitter}, c.window);
+    PtyJob job(HOSTPROBE_BINARY, {"-b", c.blitter, "--keys=typed"}, c.window);
     std::vector<uint8_t> still;
     ASSERT_TRUE(job.pumpUntil([&] { return readStill(written, still); })) << c.blitter;
     ASSERT_TRUE(job.pumpUntil([&] {

@@ -248,19 +248,30 @@ TEST(HeldKeysInATerminal, AStopPopsAndContinuePushesAgainWithNoKeyHeld) {
 }
 
 // Terminals that do not keep the flags, or do not speak the protocol (xterm,
-// tmux, screen), get typed keys: a byte a frame.
-TEST(HeldKeysInATerminal, WithoutTheProtocolKeysAreTyped) {
+// tmux, screen), with no X server to ask: typed bytes, their repeats joined,
+// and focus reported. A tap steers once; with --keys=typed, a byte a frame.
+TEST(HeldKeysInATerminal, WithoutTheProtocolKeysAreTypedBytes) {
   struct {
     const char* name;
     Answers answers;
     int kept;
-  } cases[] = {{"keeps only flag 1", Answers::protocol, 1},
-               {"keeps 2 without 8", Answers::protocol, 3},
-               {"does not answer", Answers::onlyAttributes, 0}};
+    bool typed;
+  } cases[] = {{"keeps only flag 1", Answers::protocol, 1, false},
+               {"keeps 2 without 8", Answers::protocol, 3, false},
+               {"does not answer", Answers::onlyAttributes, 0, false},
+               {"does not answer, typed asked for", Answers::onlyAttributes, 0, true}};
   for (const auto& c : cases) {
-    Pad run;
-    run.answerAndWaitForFrames(c.answers, c.kept);
-    EXPECT_FALSE(run.found(kFocusOn)) << c.name;
+    Pad run(HOSTPROBE_BINARY,
+            c.typed ? std::vector<std::string>{"--keys=typed"} : std::vector<std::string>{});
+    if (c.typed) {
+      // Nothing is asked: -b half needs no answer, typed keys none either.
+      ASSERT_TRUE(run.waitFor([&] { return run.found(kHideCursor); })) << c.name;
+      ASSERT_TRUE(run.frames(3)) << c.name;
+      EXPECT_FALSE(run.found("\033[c")) << c.name;
+    } else {
+      run.answerAndWaitForFrames(c.answers, c.kept);
+    }
+    EXPECT_EQ(run.found(kFocusOn), !c.typed) << c.name;
     if (c.answers == Answers::protocol) {
       EXPECT_TRUE(run.found(kPush + kAsk)) << c.name;
       EXPECT_EQ(run.job->count(kPop), 1u) << c.name;
@@ -268,13 +279,14 @@ TEST(HeldKeysInATerminal, WithoutTheProtocolKeysAreTyped) {
       EXPECT_FALSE(run.found(kPush)) << c.name;
     }
     std::size_t mark = run.keys().size();
-    run.job->type("dd");
+    run.job->type(c.typed ? "dd" : "d");
     ASSERT_TRUE(run.takes('d', mark)) << c.name;
     ASSERT_TRUE(run.frames(5)) << c.name;
     std::string keys = run.keys();
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), 'd'), 2) << c.name << ": " << keys;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 'd'), c.typed ? 2 : 1) << c.name << ": " << keys;
     run.job->type("q");
     expectExitedRestoring(*run.job, run.job->finish(), 0);
+    EXPECT_EQ(run.job->count(kFocusOff), c.typed ? 0u : 1u) << c.name;
   }
 }
 
@@ -325,8 +337,15 @@ TEST(HeldKeysInATerminal, AHeldRunReplaysFrameForFrame) {
     std::size_t from = output.find(kHideCursor);
     std::size_t to = output.rfind(kReset);
     std::string shown = output.substr(from, to - from);
-    std::size_t pop = shown.rfind(kPop + kFocusOff);
-    return pop == std::string::npos ? shown : shown.erase(pop, kPop.size() + kFocusOff.size());
+    // Where the keys came from is no part of the frames: the held run popped
+    // the protocol's flags, the replayed one had only focus reporting.
+    for (const std::string& undo : {kPop + kFocusOff, kFocusOff}) {
+      std::size_t at = shown.rfind(undo);
+      if (at != std::string::npos) {
+        return shown.erase(at, undo.size());
+      }
+    }
+    return shown;
   };
   EXPECT_TRUE(frames(held.job->output) == frames(replayed.job->output)) << "the frames differ";
 }

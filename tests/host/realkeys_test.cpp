@@ -4,7 +4,9 @@
 //
 // A terminal sends a held key once, then, after the keyboard's repeat delay
 // (660 ms here), 25 times a second: typed keys step once, pause, then step
-// only in the frames that meet a repeat. Each test prints what it measured.
+// only in the frames that meet a repeat. kitty reports presses and releases;
+// in xterm the X server tells when a key comes up; with a server that never
+// sees the keys the repeats are joined. Each test prints what it measured.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TerminalGame.h"
+#include "tests/support/VirtualServer.h"
 
 namespace {
 
@@ -67,9 +70,12 @@ struct HeldRun {
 // Starts a level in `terminal`, holds d for 1.5 s, watches for a second
 // more, and quits with q, checking that the game ended as asked and left the
 // terminal's keyboard flags as they were. Prints what it measured.
-HeldRun holdD(Terminal terminal, const std::vector<std::string>& options, const char* what) {
+HeldRun holdD(Terminal terminal,
+              const std::vector<std::string>& options,
+              const char* what,
+              const std::vector<std::string>& launcher = {}) {
   HeldRun run;
-  TerminalGame game(terminal, options);
+  TerminalGame game(terminal, options, launcher);
   std::string why;
   bool played =
       game.startLevel(why) && game.hold({"d"}, 1500ms, 1000ms, run.hold, why) && game.end("q", why);
@@ -92,14 +98,10 @@ HeldRun holdD(Terminal terminal, const std::vector<std::string>& options, const 
 
 class TypedKeys : public ::testing::TestWithParam<Terminal> {};
 
-// Typed keys are one byte a frame: xterm does not speak the keyboard
-// protocol, so -b reads typed keys there; kitty gives them when asked to.
+// Typed keys are one byte a frame, in either terminal when asked for.
 TEST_P(TypedKeys, AHeldKeyStepsOncePausesThenStepsWithTheRepeats) {
   SKIP_WITHOUT(GetParam());
-  std::vector<std::string> options = {"-b", "half"};
-  if (GetParam() == Terminal::kitty) {
-    options.push_back("--keys=typed");
-  }
+  std::vector<std::string> options = {"-b", "half", "--keys=typed"};
   HeldRun run = holdD(GetParam(), options, "typed d held 1.5 s");
   const HoldFigures& figures = run.figures;
   ASSERT_NE(figures.firstStep, HoldFigures::kNone) << run.frames();
@@ -169,6 +171,80 @@ TEST(RealKeys, KittyTwoHeldKeysMakeAChord) {
 TEST(RealKeys, KittyHeldKeysInterruptLeavesTheKeyboardFlags) {
   SKIP_WITHOUT(Terminal::kitty);
   interruptLeavesTheFlags({"-b", "half", "--keys=held"});
+}
+
+// --- xterm: no keyboard protocol; the X server it runs on tells when a key
+// comes up.
+
+// Every frame from `from` to `to` took `key`: the first frame of that run
+// reaching `to`, or kNone.
+std::size_t runTo(const std::string& recording, std::size_t to, char key) {
+  to = std::min(to, recording.size());
+  std::size_t from = to;
+  while (from > 0 && recording[from - 1] == key) {
+    --from;
+  }
+  return from == to ? HoldFigures::kNone : from;
+}
+
+TEST(RealKeys, XtermHeldKeyCountsInEveryFrameThroughTheXServer) {
+  SKIP_WITHOUT(Terminal::xterm);
+  HeldRun run = holdD(Terminal::xterm, {"-b", "half"}, "X server d held 1.5 s");
+  ASSERT_NE(run.figures.firstStep, HoldFigures::kNone) << run.frames();
+  EXPECT_LT(run.figures.firstStep, frameAt(run.times, run.hold.pressed + kLatency)) << run.frames();
+  EXPECT_EQ(framesWhere(run.recording, run.figures.firstStep, run.hold.releaseBefore, 'd', false),
+            "")
+      << "frames of the hold without d: " << run.frames();
+  EXPECT_EQ(framesWhere(run.recording, frameAt(run.times, run.hold.released + kLatency),
+                        run.hold.watchedTo, 'd', true),
+            "")
+      << "frames with d after the release: " << run.frames();
+}
+
+TEST(RealKeys, XtermTwoHeldKeysMakeAChord) {
+  SKIP_WITHOUT(Terminal::xterm);
+  TerminalGame game(Terminal::xterm, {"-b", "half"});
+  std::string why;
+  Hold hold;
+  EXPECT_TRUE(game.startLevel(why) && game.hold({"w", "a"}, 1000ms, 500ms, hold, why) &&
+              game.end("q", why))
+      << why;
+  // '@' + w (1) + a (2)
+  EXPECT_NE(game.recording().find('C', hold.pressBefore), std::string::npos)
+      << game.recording().substr(hold.pressBefore);
+}
+
+TEST(RealKeys, InterruptFromXtermEndsTheGame) {
+  SKIP_WITHOUT(Terminal::xterm);
+  TerminalGame game(Terminal::xterm, {"-b", "half"});
+  std::string why;
+  EXPECT_TRUE(game.waitForFrames(10, why) && game.end("ctrl+c", why)) << why;
+  EXPECT_EQ(game.status(), "130") << game.errors();
+  EXPECT_EQ(game.flagsAfter(), game.flagsBefore());
+}
+
+// The game's DISPLAY names a second server, which never sees the keys typed
+// in xterm's window: it is found blind, and the repeats are joined. The run
+// of d begins once the keyboard repeats and lasts to the release.
+TEST(RealKeys, XtermWithABlindServerJoinsTheRepeats) {
+  SKIP_WITHOUT(Terminal::xterm);
+  VirtualServer blind;
+  ASSERT_FALSE(blind.display().empty()) << "the second Xvfb did not start";
+  HeldRun run = holdD(Terminal::xterm, {"-b", "half"}, "joined repeats d held 1.5 s",
+                      {"env", "DISPLAY=" + blind.display()});
+  ASSERT_NE(run.figures.firstStep, HoldFigures::kNone) << run.frames();
+  EXPECT_LT(run.figures.firstStep, frameAt(run.times, run.hold.pressed + kLatency)) << run.frames();
+  std::size_t run_ = runTo(run.recording, run.hold.releaseBefore, 'd');
+  ASSERT_NE(run_, HoldFigures::kNone) << run.frames();
+  // The repeat delay (660 ms), the blind server's three repeats, and the
+  // frames a loaded machine may be late by.
+  EXPECT_LT(run_, frameAt(run.times, run.hold.pressed + 660ms + 120ms + 2 * kLatency))
+      << run.frames();
+  // Let go within 150 ms of the last repeat.
+  EXPECT_EQ(framesWhere(run.recording, frameAt(run.times, run.hold.released + 150ms + kLatency),
+                        run.hold.watchedTo, 'd', true),
+            "")
+      << "frames with d after the release: " << run.frames();
 }
 
 }  // namespace

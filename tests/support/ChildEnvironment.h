@@ -10,13 +10,15 @@ extern char** environ;
 
 // Our environment with `extra` ("NAME=value") added, replacing same names.
 // NO_COLOR is left out unless asked for, so that what a program shows does
-// not depend on the shell the tests run from.
+// not depend on the shell the tests run from; DISPLAY and WAYLAND_DISPLAY
+// too, so that no program sees the desktop the tests run on (its X server
+// would hold the keys).
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
   auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string e = *entry;
-    if (name(e) != "NO_COLOR" &&
+    if (name(e) != "NO_COLOR" && name(e) != "DISPLAY" && name(e) != "WAYLAND_DISPLAY" &&
         std::none_of(extra.begin(), extra.end(),
                      [&](const std::string& x) { return name(x) == name(e); })) {
       result.push_back(e);

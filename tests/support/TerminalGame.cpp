@@ -102,7 +102,9 @@ std::string describe(const HoldFigures& figures) {
   return line;
 }
 
-TerminalGame::TerminalGame(Terminal terminal, const std::vector<std::string>& options)
+TerminalGame::TerminalGame(Terminal terminal,
+                           const std::vector<std::string>& options,
+                           const std::vector<std::string>& launcher)
     : watch_(folder_.file("keys")) {
   // The flags are read around the game, whatever it ends with; an interrupt
   // meant for the game reaches the shell too (they share the foreground),
@@ -119,15 +121,9 @@ TerminalGame::TerminalGame(Terminal terminal, const std::vector<std::string>& op
   folder.pop_back();
   TerminalSetup setup;
   setup.arguments = windowArguments(terminal, 130, 50, 8);
-  setup.command = {"sh",
-                   "-c",
-                   kScript,
-                   "sh",
-                   KEYFLAGS_BINARY,
-                   folder,
-                   ASTEROIDES_BINARY,
-                   "--record",
-                   folder_.file("keys")};
+  setup.command = {"sh", "-c", kScript, "sh", KEYFLAGS_BINARY, folder};
+  setup.command.insert(setup.command.end(), launcher.begin(), launcher.end());
+  setup.command.insert(setup.command.end(), {ASTEROIDES_BINARY, "--record", folder_.file("keys")});
   setup.command.insert(setup.command.end(), options.begin(), options.end());
   screen_ = std::make_unique<TerminalScreen>(terminal, setup);
   failure_ = screen_->failure();

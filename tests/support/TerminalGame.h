@@ -82,10 +82,14 @@ std::string describe(const HoldFigures& figures);
 // 130 x 50 cells, DejaVu Sans Mono at 8 points), from a shell that reads the
 // terminal's keyboard flags before and after it (tests/probe/keyflags.cpp)
 // and keeps its exit status. The window has the focus. Everything is ended
-// when the object goes.
+// when the object goes. `launcher` goes before the game in its command line
+// ("env", "DISPLAY=:5"): set there, the game's environment is not the
+// terminal's.
 class TerminalGame {
  public:
-  TerminalGame(Terminal terminal, const std::vector<std::string>& options);
+  TerminalGame(Terminal terminal,
+               const std::vector<std::string>& options,
+               const std::vector<std::string>& launcher = {});
   TerminalGame(const TerminalGame&) = delete;
   TerminalGame& operator=(const TerminalGame&) = delete;
 
