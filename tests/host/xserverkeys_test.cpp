@@ -24,6 +24,7 @@
 #include "host/HeldKeys.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/VirtualServer.h"
 
 #ifdef ASTEROIDES_HAVE_XCB
 #include <xcb/xcb.h>
@@ -104,119 +105,6 @@ class Captured {
   int err_ = -1;
 };
 
-// Xvfb on a free display of its own, ended (and waited for) with the object.
-class Server {
- public:
-  // `authority`: an authority file whose cookie every client must show.
-  explicit Server(const std::string& authority = "") : authority_(authority) {
-    int first = 300 + static_cast<int>(getpid() % 3000) * 11 % 3000;
-    for (int n = first; n < first + 20 && display_.empty(); ++n) {
-      start(n);
-    }
-  }
-  ~Server() { kill(SIGTERM); }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  const std::string& display() const { return display_; }  // ":N", empty when it did not start
-  pid_t pid() const { return pid_; }
-
-  // Stops it, and waits until it has stopped.
-  bool stop() {
-    int status = 0;
-    return ::kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
-           WIFSTOPPED(status);
-  }
-  // Ends it with `signal` (stopped or not), and waits until it has ended;
-  // one that is still there after a few seconds is killed.
-  void kill(int signal) {
-    if (pid_ <= 0) {
-      return;
-    }
-    ::kill(pid_, signal);
-    ::kill(pid_, SIGCONT);
-    auto deadline = Clock::now() + 5s;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(pid_, SIGKILL);
-        deadline = Clock::now() + 60s;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    pid_ = -1;
-  }
-
-  // xdotool on this server; false when it failed.
-  bool xdotool(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::string output;
-    return runProgram(argv, output, 10000, {"DISPLAY=" + display_});
-  }
-
- private:
-  // Xvfb writes its display number to descriptor 3 once it takes connections,
-  // or ends when the display is taken.
-  void start(int n) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
-      return;
-    }
-    std::string display = ":" + std::to_string(n);
-    pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) {
-        _exit(127);
-      }
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      dup2(ready[1], 3);
-      setpgid(0, 0);
-      if (authority_.empty()) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-      } else {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
-               "-auth", authority_.c_str(), static_cast<char*>(nullptr));
-      }
-      _exit(127);
-    }
-    close(ready[1]);
-    std::string answer;
-    auto deadline = Clock::now() + 15s;
-    while (pid_ > 0 && answer.find('\n') == std::string::npos && Clock::now() < deadline) {
-      struct pollfd p = {ready[0], POLLIN, 0};
-      if (poll(&p, 1, 100) < 0 && errno != EINTR) {
-        break;
-      }
-      char buffer[32];
-      ssize_t got =
-          (p.revents & (POLLIN | POLLHUP)) != 0 ? read(ready[0], buffer, sizeof buffer) : -1;
-      if (got == 0) {
-        break;
-      }
-      if (got > 0) {
-        answer.append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-    close(ready[0]);
-    if (answer.find('\n') != std::string::npos) {
-      display_ = ":" + answer.substr(0, answer.find('\n'));
-    } else {
-      kill(SIGKILL);
-    }
-  }
-
-  std::string authority_;
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 #define SKIP_WITHOUT_XVFB()                                                  \
   do {                                                                       \
     std::vector<std::string> missing = missingPrograms({"Xvfb", "xdotool"}); \
@@ -291,7 +179,7 @@ TEST(XServerKeys, ARefusingServerIsNotUsedAndNothingIsPrinted) {
     GTEST_SKIP() << "a server that refuses needs Xvfb (apt-get install xvfb)";
   }
   writeAuthority(scratch.file("authority"));
-  Server server(scratch.file("authority"));
+  VirtualServer server(scratch.file("authority"));
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   Variable authority("XAUTHORITY", scratch.file("none").c_str());
@@ -335,7 +223,7 @@ class StoppedServer : public ::testing::TestWithParam<Later> {};
 // it opened; the program goes on without a server.
 TEST_P(StoppedServer, IsGivenUpPromptlyAndTheLateTryClosesWhatItOpened) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ASSERT_TRUE(server.stop());
   Display display(server.display().c_str());
@@ -390,7 +278,7 @@ class GameKeys : public ::testing::TestWithParam<Key> {};
 // Every key that makes a game key, in the server's own keyboard mapping.
 TEST_P(GameKeys, ShowDownWhileHeldAndUpAfter) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());
@@ -425,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(XServerKeys,
 
 TEST(XServerKeys, TwoKeysHeldTogether) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());
@@ -441,7 +329,7 @@ TEST(XServerKeys, TwoKeysHeldTogether) {
 // group of the mapping counts as w once the server says the mapping changed.
 TEST(XServerKeys, AChangedMappingIsReadAgain) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());
@@ -492,7 +380,7 @@ TEST(XServerKeys, AChangedMappingIsReadAgain) {
 // the connection is dropped.
 TEST(XServerKeys, TenFramesWithoutAnAnswerLoseTheServer) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());  // nothing is asked yet
@@ -513,7 +401,7 @@ TEST(XServerKeys, TenFramesWithoutAnAnswerLoseTheServer) {
 // and says how many.
 TEST(XServerKeys, ALateAnswerSaysHowManyFramesItTook) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());  // nothing is asked yet
@@ -541,7 +429,7 @@ TEST(XServerKeys, ALateAnswerSaysHowManyFramesItTook) {
 // it raises no SIGPIPE (which would end the game).
 TEST(XServerKeys, AServerKilledMidRunIsLost) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());
@@ -559,7 +447,7 @@ TEST(XServerKeys, AServerKilledMidRunIsLost) {
 // Programs the game starts (sound plugins may) do not inherit the connection.
 TEST(XServerKeys, TheSocketIsClosedOnExec) {
   SKIP_WITHOUT_XVFB();
-  Server server;
+  VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Display display(server.display().c_str());
   ASSERT_TRUE(xkeysConnect());

@@ -1,5 +1,6 @@
 // A bare virtual X server (Xvfb) for the tests that give a program a display
-// to connect to, one that can be stopped or ended while the program runs.
+// to connect to, one that can be stopped or ended while the program runs, and
+// xdotool to press keys on it.
 #pragma once
 
 #include <fcntl.h>
@@ -12,40 +13,68 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Screenshot.h"
 
 // Xvfb on a free display of its own, ended (and waited for) with the object.
 class VirtualServer {
  public:
-  VirtualServer() {
-    int first = 400 + static_cast<int>(getpid() % 3000) * 13 % 3000;
+  // `authority`: an authority file whose cookie every client must show.
+  explicit VirtualServer(const std::string& authority = "") : authority_(authority) {
+    int first = 300 + static_cast<int>(getpid() % 3000) * 11 % 3000;
     for (int n = first; n < first + 20 && display_.empty(); ++n) {
       start(n);
     }
   }
-  ~VirtualServer() { end(); }
+  ~VirtualServer() { kill(SIGTERM); }
   VirtualServer(const VirtualServer&) = delete;
   VirtualServer& operator=(const VirtualServer&) = delete;
 
-  const std::string& display() const { return display_; }  // ":N", empty when it did not start
+  // Ends it and waits until it has ended.
+  void end() { kill(SIGTERM); }
 
+  const std::string& display() const { return display_; }  // ":N", empty when it did not start
+  pid_t pid() const { return pid_; }
+
+  // Stops it, and waits until it has stopped.
   bool stop() {
     int status = 0;
-    return kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
+    return ::kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
            WIFSTOPPED(status);
   }
-  void end() {
+  // Ends it with `signal` (stopped or not), and waits until it has ended;
+  // one that is still there after a few seconds is killed.
+  void kill(int signal) {
     if (pid_ <= 0) {
       return;
     }
-    kill(pid_, SIGKILL);
-    kill(pid_, SIGCONT);
+    ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
   }
 
+  // xdotool on this server; false when it failed.
+  bool xdotool(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    return runProgram(argv, output, 10000, {"DISPLAY=" + display_});
+  }
+
  private:
+  // Xvfb writes its display number to descriptor 3 once it takes connections,
+  // or ends when the display is taken.
   void start(int n) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
@@ -65,14 +94,20 @@ class VirtualServer {
       dup2(null, 2);
       dup2(ready[1], 3);
       setpgid(0, 0);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+      if (authority_.empty()) {
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+      } else {
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+               "-auth", authority_.c_str(), static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(ready[1]);
     std::string answer;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (pid_ > 0 && answer.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       struct pollfd p = {ready[0], POLLIN, 0};
       if (poll(&p, 1, 100) < 0 && errno != EINTR) {
         break;
@@ -91,10 +126,11 @@ class VirtualServer {
     if (answer.find('\n') != std::string::npos) {
       display_ = ":" + answer.substr(0, answer.find('\n'));
     } else {
-      end();
+      kill(SIGKILL);
     }
   }
 
+  std::string authority_;
   pid_t pid_ = -1;
   std::string display_;
 };
