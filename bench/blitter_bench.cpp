@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/CellEncoder.h"
+#include "host/screen/CellEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/GraphicsEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/HeldKeys.h"
-#include "host/InputDecoder.h"
+#include "common/HeldKeys.h"
+#include "host/keys/InputDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<char> bytes(data, data + size);

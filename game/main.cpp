@@ -10,8 +10,7 @@
 #include "assets/intro.h"
 #include "assets/rocket.h"
 #include "assets/wine.h"
-#include "host/ButtonController.h"
-#include "host/TTYRenderTV.h"
+#include "common/Host.h"
 #include "tvout/TVout.h"
 
 int32_t gameState;

@@ -1,7 +1,7 @@
 #include "host/Options.h"
 
-#include "host/GraphicsEncoder.h"
-#include "host/Sound.h"
+#include "host/screen/GraphicsEncoder.h"
+#include "host/sound/Sound.h"
 #include "host/WindowFit.h"
 
 #include <fcntl.h>

@@ -12,12 +12,13 @@
 #include <ctime>
 #include <string>
 
-#include "host/HeldKeys.h"
+#include "common/HeldKeys.h"
+#include "common/Recording.h"
 #include "host/Options.h"
-#include "host/Presentation.h"
-#include "host/Sound.h"
-#include "host/TerminalInput.h"
-#include "host/XServerKeys.h"
+#include "host/keys/TerminalInput.h"
+#include "host/keys/XServerKeys.h"
+#include "host/screen/Presentation.h"
+#include "host/sound/Sound.h"
 #include "tvout/TVout.h"
 
 int32_t ch = 0;
@@ -31,10 +32,8 @@ const HostHooks* hostHooks = nullptr;
 
 namespace {
 
-constexpr int32_t kQuitKey = 113;  // q; Q (81) is no key at all
 constexpr char kClearScreen[] = "\033[H\033[2J";
-constexpr int32_t kRedrawKey = 12;    // Ctrl-L
-constexpr char kNoKeyRecorded = '.';  // matches no key, and keeps a recording readable
+constexpr int32_t kRedrawKey = 12;  // Ctrl-L
 
 // Reverse video, as the game always drew: a lit half block is painted in the
 // background colour. The explicit colours make that white (231) on black (16)
@@ -49,7 +48,7 @@ volatile sig_atomic_t presentingWithBlitter = 0;
 // The record file, written a byte per frame as the keys are taken, so that
 // nothing is lost however the program ends; -1 when not recording.
 int recordFd = -1;
-std::size_t replayAt = 0;  // the next byte of hostOptions.replayKeys
+Replay replay;  // --replay's keys, taken from hostOptions at start
 
 // The frame's key byte may stand for several keys ('@' + mask) when it came
 // from held keys, a --replay file or the headless seam, never when typed. This
@@ -209,34 +208,22 @@ int32_t readTerminalKey() {
   return std::getchar();
 }
 
-// The recording keeps what the game can take from a frame's byte: the key,
-// a chord, the final q, and '.' for everything else.
-char recordedKey(int32_t key) {
-  if (key == kQuitKey || keyMaskOf(key, key == chordKey) != 0) {
-    return static_cast<char>(key);
-  }
-  return kNoKeyRecorded;
-}
-
 int32_t readKey() {
   if (hostHooks != nullptr) {
     chordKey = hostHooks->readKey();
     return chordKey;
   }
   int32_t key;
-  const std::string& replay = hostOptions.replayKeys;
   if (keySourceNow() != KeySource::typed) {
     // Every event that has come is applied, whether the keys or the
     // recording steer this frame; q quits either way.
     int32_t held = frameKeyOf(inputHeldKeys());
-    key = replayAt < replay.size() && held != kQuitKey
-              ? static_cast<unsigned char>(replay[replayAt++])
-              : held;
+    key = replaying(replay) && held != kQuitKey ? nextReplayKey(replay) : held;
     chordKey = key;
-  } else if (replayAt < replay.size()) {
+  } else if (replaying(replay)) {
     // The recording plays at the game's pace; keys typed meanwhile are
     // dropped, except q, which quits.
-    key = static_cast<unsigned char>(replay[replayAt++]);
+    key = nextReplayKey(replay);
     chordKey = key;
     for (int32_t typed = readTerminalKey(); typed != -1; typed = readTerminalKey()) {
       if (typed == kQuitKey) {
@@ -249,7 +236,7 @@ int32_t readKey() {
     chordKey = kNoChord;
   }
   if (recordFd >= 0) {
-    char byte = recordedKey(key);
+    char byte = recordedKey(key, key == chordKey);
     while (write(recordFd, &byte, 1) < 0 && errno == EINTR) {
     }
   }
@@ -282,6 +269,7 @@ void TVsetup() {
   presentingWithBlitter = presentation != Presentation::classic ? 1 : 0;
   gameAttributes = hostOptions.colour ? kGameAttributesInColour : kGameAttributesPlain;
   recordFd = hostOptions.recordFd;
+  replay.keys = hostOptions.replayKeys;
   TVsoundStart();
   // The undo is registered before each change: the handlers restore only what
   // has been saved.

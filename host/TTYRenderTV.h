@@ -1,6 +1,7 @@
 // The terminal host: the only code that knows about the terminal, its modes,
 // signals, standard input and output, and sleeping. The graphics and the game
-// meet it through TVrefresh (one presented frame), TVsleep and the key queries.
+// meet it through common/Host.h: TVrefresh (one presented frame), TVsleep,
+// the key queries and TVabort, all defined here.
 #pragma once
 
 #include <termios.h>
@@ -8,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/Host.h"
+
 extern int32_t
     ch;  // last byte read from standard input; -1 when none was waiting, 0 before the first frame
-extern uint32_t viewWidth;   // width of the presented picture in pixels (128)
-extern uint32_t viewHeight;  // height of the presented picture in pixel rows (96, even)
 extern struct termios oldt;  // standard input's terminal attributes as found at start-up
 extern struct termios newt;  // the attributes while the game runs: oldt without ICANON and ECHO
 extern int32_t oldf;         // standard input's file-status flags as found at start-up
@@ -21,24 +22,9 @@ extern int32_t oldf;         // standard input's file-status flags as found at s
 // restore the terminal first.
 void TVsetup();
 
-// Presents one frame: samples one key into `ch`, writes the framebuffer that
-// `display` describes, then runs the quit check.
-void TVrefresh();
-
 // The quit check: when `ch` is the q key, restores the terminal and ends the
 // process with status 0. Otherwise returns 0.
 int pollEvent();
-
-// 1 when the frame's key is the query's: space, a, d, w, s. A frame's key from
-// held keys, --replay or the headless seam may stand for several ('@' + mask).
-int pollFire();
-int pollLeft();
-int pollRight();
-int pollUp();
-int pollDown();
-
-// Sleeps for the given time as one sleep (3 s included).
-void TVsleep(uint32_t micros);
 
 // Writes every byte to the descriptor, waiting out a terminal that reads
 // slowly; gives up only when the terminal is gone. Async-signal-safe.
@@ -48,10 +34,6 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count);
 // the terminal, removes the still empty recording of this run, prints the
 // message on standard error and ends the process with status 2.
 [[noreturn]] void TVrefuse(const char* message);
-
-// For a program that cannot start: restores the terminal, prints the message
-// on standard error and ends the process with status 1.
-[[noreturn]] void TVabort(const char* message);
 
 // Frame encoding, a pure function of the framebuffer. Each text line shows two
 // pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer

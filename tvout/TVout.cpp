@@ -6,8 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/Sound.h"
-#include "host/TTYRenderTV.h"
+#include "common/Host.h"
 
 constinit Display display;
 constinit TVout TV;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/CellEncoder.h"
+#include "host/screen/CellEncoder.h"
 #include "tests/game/GameTest.h"
 #include "tests/support/CellDecoder.h"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/GraphicsEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tests/support/CellDecoder.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"

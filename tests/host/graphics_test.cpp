@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/GraphicsEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tests/game/GameTest.h"
 #include "tests/support/GraphicsDecoder.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HeldKeys.h"
-#include "host/InputDecoder.h"
+#include "common/HeldKeys.h"
+#include "host/keys/InputDecoder.h"
 
 namespace {
 

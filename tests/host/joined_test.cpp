@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HeldKeys.h"
-#include "host/JoinedRepeats.h"
+#include "common/HeldKeys.h"
+#include "host/keys/JoinedRepeats.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ButtonController.h"
+#include "common/Host.h"
 #include "host/TTYRenderTV.h"
 #include "tests/support/Headless.h"
 #include "tvout/TVout.h"

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HeldKeys.h"
-#include "host/ServerHeld.h"
+#include "common/HeldKeys.h"
+#include "host/keys/ServerHeld.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The X server's key state as the game reads it, from a private Xvfb: keys
 // pressed and let go with xdotool (through the server, as a keyboard does),
 // a server that is stopped, one that refuses, and one killed mid-run.
-#include "host/XServerKeys.h"
+#include "host/keys/XServerKeys.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HeldKeys.h"
+#include "common/HeldKeys.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/VirtualServer.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/GraphicsEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/CellEncoder.h"
+#include "host/screen/CellEncoder.h"
 
 class CellDecoder {
  public:

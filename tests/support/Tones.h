@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Sound.h"
+#include "host/sound/Sound.h"
 #include "tests/support/Headless.h"
 #include "tests/support/Scratch.h"
 

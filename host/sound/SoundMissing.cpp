@@ -1,6 +1,6 @@
 // A build without the sound library: --sound is refused, and the rest does
 // nothing.
-#include "host/Sound.h"
+#include "host/sound/Sound.h"
 
 bool TVsoundOpen(std::string& why) {
   why = "--sound needs libasound, and this build has none";

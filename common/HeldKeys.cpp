@@ -1,6 +1,4 @@
-#include "host/HeldKeys.h"
-
-#include "host/InputDecoder.h"
+#include "common/HeldKeys.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <system_error>
 #include <thread>
 
-#include "host/Sound.h"
-#include "host/ToneGenerator.h"
+#include "host/sound/Sound.h"
+#include "common/ToneGenerator.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A build without libxcb: the X server is never asked, and every call reports
 // nothing.
-#include "host/XServerKeys.h"
+#include "host/keys/XServerKeys.h"
 
 bool xkeysConnect() {
   return false;

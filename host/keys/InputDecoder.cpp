@@ -1,4 +1,4 @@
-#include "host/InputDecoder.h"
+#include "host/keys/InputDecoder.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 // runs on a short-lived thread of its own, with a deadline; after that every
 // question is sent unchecked and its answer picked up by polling, a frame or
 // more later.
-#include "host/XServerKeys.h"
+#include "host/keys/XServerKeys.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,7 +27,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/HeldKeys.h"
+#include "common/HeldKeys.h"
 
 namespace {
 

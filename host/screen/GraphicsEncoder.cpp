@@ -1,4 +1,4 @@
-#include "host/GraphicsEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 
 #include <algorithm>
 #include <csetjmp>

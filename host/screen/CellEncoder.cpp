@@ -1,4 +1,4 @@
-#include "host/CellEncoder.h"
+#include "host/screen/CellEncoder.h"
 
 #include <algorithm>
 #include <array>

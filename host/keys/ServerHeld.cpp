@@ -1,8 +1,8 @@
-#include "host/ServerHeld.h"
+#include "host/keys/ServerHeld.h"
 
 #include <algorithm>
 
-#include "host/HeldKeys.h"
+#include "common/HeldKeys.h"
 
 namespace {
 

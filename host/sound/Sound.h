@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <string>
 
-// What TV.tone and TV.noTone call. Never wait for the device.
-void TVtone(uint32_t frequency, uint32_t durationMs);
-void TVnoTone();
+#include "common/Host.h"  // TVtone and TVnoTone, defined in Sound.cpp
 
 // The seam for tests and tools: while set, every tone and noTone goes here and
 // nothing else happens.

@@ -1,6 +1,6 @@
 // The game's keys as a game pad's buttons: which are down now, and which went
 // down since the frame before. Fed with key events (press, repeat, release),
-// read once a frame. Pure: the terminal's side is in Presentation.cpp.
+// read once a frame. Pure: each host feeds it from its own events.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,22 @@ constexpr uint8_t kKeyRight = 8;  // d
 constexpr uint8_t kKeyFire = 16;  // space
 constexpr uint8_t kKeyQuit = 32;  // q
 constexpr uint8_t kGameKeys = kKeyUp | kKeyLeft | kKeyDown | kKeyRight | kKeyFire;
+
+// Modifier bits of a key event, as the kitty keyboard protocol numbers them
+// (its field is 1 + these); the browser's events are mapped onto the same.
+constexpr uint8_t kModShift = 1;
+constexpr uint8_t kModAlt = 2;
+constexpr uint8_t kModCtrl = 4;
+constexpr uint8_t kModSuper = 8;
+constexpr uint8_t kModHyper = 16;
+constexpr uint8_t kModMeta = 32;
+constexpr uint8_t kModCapsLock = 64;
+constexpr uint8_t kModNumLock = 128;
+
+// Event types of a key event.
+constexpr uint8_t kEventPress = 1;
+constexpr uint8_t kEventRepeat = 2;
+constexpr uint8_t kEventRelease = 3;
 
 // The bit of a key code (a byte as typed, or a key event's code); 0 for a
 // code that is no key. Letters count in lower case only.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ToneGenerator.h"
+#include "common/ToneGenerator.h"
 #include "tests/support/Tones.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/TerminalInput.h"
+#include "host/keys/TerminalInput.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/HeldKeys.h"
-#include "host/InputDecoder.h"
-#include "host/JoinedRepeats.h"
-#include "host/Presentation.h"
-#include "host/ServerHeld.h"
+#include "common/HeldKeys.h"
+#include "host/keys/InputDecoder.h"
+#include "host/keys/JoinedRepeats.h"
+#include "host/screen/Presentation.h"
+#include "host/keys/ServerHeld.h"
 #include "host/TTYRenderTV.h"
-#include "host/XServerKeys.h"
+#include "host/keys/XServerKeys.h"
 
 TerminalAnswers terminalAnswers;
 volatile sig_atomic_t keySource = static_cast<sig_atomic_t>(KeySource::typed);

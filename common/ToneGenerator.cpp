@@ -1,4 +1,4 @@
-#include "host/ToneGenerator.h"
+#include "common/ToneGenerator.h"
 
 #include <algorithm>
 

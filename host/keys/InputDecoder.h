@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/HeldKeys.h"  // the key events' modifier bits and types
+
 enum class InputKind : uint8_t {
   incomplete,     // the bytes may still become a sequence: keep them for the next read
   byte,           // one byte that opens no sequence (a typed key, as terminals send it)
@@ -24,21 +26,6 @@ enum class InputKind : uint8_t {
   focusOut,       // CSI O
   ignored,        // a whole sequence that means nothing here, or a malformed one
 };
-
-// Modifier bits of a key event, as the protocol numbers them (its field is 1 + these).
-constexpr uint8_t kModShift = 1;
-constexpr uint8_t kModAlt = 2;
-constexpr uint8_t kModCtrl = 4;
-constexpr uint8_t kModSuper = 8;
-constexpr uint8_t kModHyper = 16;
-constexpr uint8_t kModMeta = 32;
-constexpr uint8_t kModCapsLock = 64;
-constexpr uint8_t kModNumLock = 128;
-
-// Event types of a key event.
-constexpr uint8_t kEventPress = 1;
-constexpr uint8_t kEventRepeat = 2;
-constexpr uint8_t kEventRelease = 3;
 
 struct InputItem {
   InputKind kind = InputKind::incomplete;

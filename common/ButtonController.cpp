@@ -1,6 +1,4 @@
-#include "host/ButtonController.h"
-
-#include "host/TTYRenderTV.h"
+#include "common/Host.h"
 
 ButtonController Controller;
 

@@ -1,4 +1,4 @@
-#include "host/Presentation.h"
+#include "host/screen/Presentation.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/CellEncoder.h"
-#include "host/GraphicsEncoder.h"
+#include "host/screen/CellEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
-#include "host/TerminalInput.h"
+#include "host/keys/TerminalInput.h"
 #include "tvout/TVout.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/JoinedRepeats.h"
+#include "host/keys/JoinedRepeats.h"
 
 #include <algorithm>
 
