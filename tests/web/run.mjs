@@ -1,0 +1,49 @@
+// Runs browser tests by name: node tests/web/run.mjs [options] NAME...
+// (harness.mjs says which options). Status 0 when all pass, 77 when one
+// cannot run here (it says why), 1 when one fails.
+import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
+import * as frames from "./frames.mjs";
+
+const all = { ...frames.tests };
+
+const options = configure(process.argv.slice(2));
+const unknown = options.names.filter((name) => !all[name]);
+if (options.names.length === 0 || unknown.length > 0) {
+  console.log(`usage: node run.mjs [options] NAME...; the tests: ${Object.keys(all).join(" ")}`);
+  process.exit(2);
+}
+
+// Well within ctest's own timeout, so that the browser is closed, not left.
+const limit = Number(process.env.ASTEROIDES_WEB_TEST_SECONDS || 240) * 1000;
+
+let status = 0;
+for (const name of options.names) {
+  let session = null;
+  const timer = setTimeout(() => {
+    console.log(`${name}: timed out after ${limit / 1000} s`);
+    if (session) {
+      session.close().finally(() => process.exit(1));
+    } else {
+      process.exit(1);
+    }
+  }, limit);
+  try {
+    session = await prepare(options, name);
+    await all[name](session);
+    console.log(`${name}: passed`);
+  } catch (error) {
+    if (error instanceof Skip) {
+      console.log(`${name}: skipped: ${error.message}`);
+      status = status || SKIPPED;
+    } else {
+      console.log(`${name}: FAILED: ${error.stack || error}`);
+      status = 1;
+    }
+  } finally {
+    clearTimeout(timer);
+    if (session) {
+      await session.close();
+    }
+  }
+}
+process.exit(status);
