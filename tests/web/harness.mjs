@@ -99,8 +99,13 @@ export async function prepare(options, name) {
     throw new Skip(`no playwright-core in ${options.modules} (the build runs npm ci there; was the registry reachable?)`);
   }
   const playwright = await import(pathToFileURL(entry).href);
-  const scratch = options.scratch || fs.mkdtempSync(path.join(os.tmpdir(), `asteroides-web-${name}-`));
-  fs.mkdirSync(scratch, { recursive: true });
+  let scratch = options.scratch;
+  if (scratch) {
+    fs.rmSync(scratch, { recursive: true, force: true });
+    fs.mkdirSync(scratch, { recursive: true });
+  } else {
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), `asteroides-web-${name}-`));
+  }
   return new Session(options, playwright.chromium, scratch);
 }
 

@@ -3,8 +3,9 @@
 // cannot run here (it says why), 1 when one fails.
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
 import * as frames from "./frames.mjs";
+import * as keys from "./keys.mjs";
 
-const all = { ...frames.tests };
+const all = { ...frames.tests, ...keys.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
@@ -32,7 +33,10 @@ for (const name of options.names) {
     await all[name](session);
     console.log(`${name}: passed`);
   } catch (error) {
-    if (error instanceof Skip) {
+    if (error instanceof Skip && process.env.ASTEROIDES_BROWSER_TESTS_REQUIRED === "1") {
+      console.log(`${name}: FAILED: cannot run, and ASTEROIDES_BROWSER_TESTS_REQUIRED is 1: ${error.message}`);
+      status = 1;
+    } else if (error instanceof Skip) {
       console.log(`${name}: skipped: ${error.message}`);
       status = status || SKIPPED;
     } else {
