@@ -488,6 +488,7 @@
   addEventListener("orientationchange", fit);
   document.addEventListener("fullscreenchange", fit);
   $("full").addEventListener("click", fullscreen);
+  $("full").hidden = !document.fullscreenEnabled;
   for (const type of ["pointerenter", "pointerdown", "focus", "contextmenu"]) {
     link.addEventListener(type, () => (link.href = runLink()));
   }
