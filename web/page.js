@@ -198,8 +198,13 @@
 
   // ---- Keys ----
 
-  function codeOf(event) {
-    return CODES[event.key.toLowerCase()];
+  // The key as typed, in lower case (caps lock and Shift change nothing);
+  // on a keyboard whose letters are not Latin, the key where a US keyboard
+  // has the letter.
+  function keyOf(event) {
+    const key = event.key.toLowerCase();
+    const where = /^Key([A-Z])$/.exec(event.code);
+    return key.length === 1 && key > "~" && where ? where[1].toLowerCase() : key;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -207,7 +212,7 @@
       return;  // the browser's
     }
     startSound();
-    const key = event.key.toLowerCase();
+    const key = keyOf(event);
     const code = CODES[key];
     if (code !== undefined || key === "f") {
       event.preventDefault();  // no scrolling, no find-as-you-type
@@ -227,7 +232,7 @@
   });
 
   document.addEventListener("keyup", (event) => {
-    const code = codeOf(event);
+    const code = CODES[keyOf(event)];
     if (code !== undefined) {
       event.preventDefault();
       if (game) {
