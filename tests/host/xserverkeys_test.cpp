@@ -1,6 +1,7 @@
 // The X server's key state as the game reads it, from a private Xvfb: keys
 // pressed and let go with xdotool (through the server, as a keyboard does),
-// a server that is stopped, one that refuses, and one killed mid-run.
+// a server that is stopped, one that refuses, one killed mid-run, and one
+// behind a relay that holds its replies back or stops reading.
 #include "host/keys/XServerKeys.h"
 
 #include <dirent.h>
