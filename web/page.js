@@ -51,6 +51,7 @@
   const canvas = $("screen");
   const view = $("view");
   const end = $("end");
+  const endText = end.textContent;
   const mute = $("mute");
   const link = $("link");
   const context = canvas.getContext("2d");
@@ -177,6 +178,7 @@
     page.asked = 0;
     page.ended = false;
     end.hidden = true;
+    end.textContent = endText;
     let hash = location.hash;
     try {
       hash = decodeURIComponent(hash);
