@@ -147,6 +147,9 @@ extern "C" void onEndingSignal(int signal) {
   int savedErrno = errno;
   TVsoundEndFromSignal();
   restoreTerminal();
+  if (presentingWithBlitter) {
+    presentationSayCut();
+  }
   unblock(signal);
   raise(signal);
   errno = savedErrno;
@@ -157,10 +160,11 @@ extern "C" void onContinue(int) {
   TVsoundContinue();
   applyGameMode();
   keyboardForgetKeys();
-  keyboardResume();
   if (presentingWithBlitter) {
-    presentationResumed();
-  } else {
+    presentationResumed();  // first: the screen the keyboard flags are pushed on
+  }
+  keyboardResume();
+  if (!presentingWithBlitter) {
     TVwriteAll(STDOUT_FILENO, gameAttributes, std::strlen(gameAttributes));
     TVwriteAll(STDOUT_FILENO, kClearScreen, sizeof kClearScreen - 1);
   }
@@ -327,6 +331,9 @@ int pollEvent() {
   }
   if (hostHooks == nullptr) {
     restoreTerminal();
+    if (presentingWithBlitter) {
+      presentationSayCut();
+    }
   }
   endProcess(0);
 }

@@ -8,11 +8,18 @@ set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
 # What the browser's build needs of the native one; tests add theirs.
 set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
 
+# Under make, the inner build is make too, sharing the outer one's jobs.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(native_build "$(MAKE)" ${ASTEROIDES_NATIVE_TARGETS})
+else()
+  set(native_build ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ASTEROIDES_NATIVE_TARGETS})
+endif()
+
 ExternalProject_Add(native
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${ASTEROIDES_NATIVE_DIR}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ASTEROIDES_NATIVE_TARGETS}
+  BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides

@@ -13,13 +13,15 @@
 //                             or "@" + mask), with the final "q" once ended.
 //   asteroides.link()         the run so far as a #replay= address.
 //   asteroides.frame          frames presented in this run.
+//   asteroides.asked          ms of sleep the run's frame waits have asked for.
 //   asteroides.ended          true once q (or a failure) has ended the run.
 //   asteroides.audio          the AudioContext, null until the first key,
 //                             click or tap; 48 kHz.
 //   asteroides.sound          the GainNode every tone leaves through, after
 //                             the mute and before the speakers: connect a tap
 //                             (an AudioWorkletNode) to it to hear what plays.
-//   asteroides.soundReady     a promise, settled once asteroides.sound plays.
+//   asteroides.soundReady     a promise, settled once the tones play (null
+//                             before the sound is started).
 //   #pad button[data-key]     the touch buttons: data-key "w" "a" "s" "d" and
 //                             " " (fire); ids key-w, key-a, key-s, key-d,
 //                             key-fire. Shown with body.touch.
@@ -35,7 +37,9 @@
   const H = 96;
   const RATE = 48000;
   const LEAD = 0.05;  // s of sound queued ahead of what plays
-  const MOST_OWED = 50;  // ms of oversleep made up at most; beyond, it is dropped
+  // ms of oversleep (or of a timer that fired early) made up at most, a
+  // frame; beyond, it is dropped.
+  const MOST_OWED = 15;
   // The game's key codes and their bits, as common/HeldKeys.h has them.
   const CODES = {w: 119, a: 97, s: 115, d: 100, " ": 32, q: 113,
                  arrowup: 119, arrowleft: 97, arrowdown: 115, arrowright: 100};
@@ -47,6 +51,7 @@
   const canvas = $("screen");
   const view = $("view");
   const end = $("end");
+  const endText = end.textContent;
   const mute = $("mute");
   const link = $("link");
   const context = canvas.getContext("2d");
@@ -55,6 +60,7 @@
 
   const page = window.asteroides = {
     frame: 0,
+    asked: 0,
     ended: false,
     audio: null,
     sound: null,
@@ -70,6 +76,7 @@
   let owed = 0;        // ms the last sleeps overslept, taken off the next one
   let waiting = null;  // a wake-up held back while the page is hidden
   let muted = false;
+  let soundOn = false;  // the sound has started: tones are played from now on
   let tone = null;     // the AudioWorkletNode that plays the samples
   let written = 0;     // samples handed to it so far
 
@@ -84,7 +91,7 @@
     start(module, buffer) {
       game = module;
       memory = buffer;
-      if (page.audio) {
+      if (soundOn) {
         game._webSoundOn();
       }
     },
@@ -117,12 +124,13 @@
     sleep(micros, wake) {
       const mine = run;
       const asked = micros / 1000;
+      page.asked += asked;
       const start = performance.now();
       setTimeout(() => {
         if (mine !== run || page.ended) {
           return;
         }
-        owed = Math.min(Math.max(owed + performance.now() - start - asked, 0), MOST_OWED);
+        owed = Math.min(Math.max(owed + performance.now() - start - asked, -MOST_OWED), MOST_OWED);
         if (document.hidden) {
           waiting = wake;
         } else {
@@ -167,8 +175,10 @@
     owed = 0;
     waiting = null;
     page.frame = 0;
+    page.asked = 0;
     page.ended = false;
     end.hidden = true;
+    end.textContent = endText;
     let hash = location.hash;
     try {
       hash = decodeURIComponent(hash);
@@ -190,8 +200,13 @@
 
   // ---- Keys ----
 
-  function codeOf(event) {
-    return CODES[event.key.toLowerCase()];
+  // The key as typed, in lower case (caps lock and Shift change nothing);
+  // on a keyboard whose letters are not Latin, the key where a US keyboard
+  // has the letter.
+  function keyOf(event) {
+    const key = event.key.toLowerCase();
+    const where = /^Key([A-Z])$/.exec(event.code);
+    return key.length === 1 && key > "~" && where ? where[1].toLowerCase() : key;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -199,7 +214,7 @@
       return;  // the browser's
     }
     startSound();
-    const key = event.key.toLowerCase();
+    const key = keyOf(event);
     const code = CODES[key];
     if (code !== undefined || key === "f") {
       event.preventDefault();  // no scrolling, no find-as-you-type
@@ -219,7 +234,7 @@
   });
 
   document.addEventListener("keyup", (event) => {
-    const code = codeOf(event);
+    const code = CODES[keyOf(event)];
     if (code !== undefined) {
       event.preventDefault();
       if (game) {
@@ -322,7 +337,12 @@
     }
   });
   for (const type of ["pointerup", "pointercancel"]) {
-    document.addEventListener(type, (event) => moveFinger(event, null));
+    document.addEventListener(type, (event) => {
+      if (type === "pointerup") {
+        startSound();
+      }
+      moveFinger(event, null);
+    });
   }
   $("pad").addEventListener("contextmenu", (event) => event.preventDefault());
 
@@ -350,46 +370,75 @@
     return keys;
   }
 
-  // ---- Sound: the game's tone generator, fed to an AudioWorklet ----
+  // ---- Sound: the game's tone generator, played through Web Audio ----
 
   // Plays the samples posted to it in order, and silence when there are none.
-  const PLAYER = "registerProcessor('asteroides',class extends AudioWorkletProcessor{" +
+  // Loaded from a data: address: a blob: one counts as another origin's on a
+  // page opened from disk.
+  const PLAYER = "data:text/javascript," + encodeURIComponent(
+      "registerProcessor('asteroides',class extends AudioWorkletProcessor{" +
       "constructor(){super();this.q=[];this.at=0;this.port.onmessage=e=>this.q.push(e.data)}" +
       "process(i,o){const out=o[0][0];let n=0;while(n<out.length&&this.q.length){" +
       "const b=this.q[0],k=Math.min(out.length-n,b.length-this.at);" +
       "out.set(b.subarray(this.at,this.at+k),n);n+=k;this.at+=k;" +
-      "if(this.at===b.length){this.q.shift();this.at=0}}out.fill(0,n);return true}})";
+      "if(this.at===b.length){this.q.shift();this.at=0}}out.fill(0,n);return true}})");
 
-  // Browsers let a page sound only after a key, a click or a tap.
+  // Browsers let a page sound only after a key, a click or a tap, and a
+  // touch's first pointerdown is not one yet: its pointerup is.
   function startSound() {
-    if (page.audio || !window.AudioContext) {
+    const audio = page.audio;
+    if (audio) {
+      if (audio.state === "suspended" && !document.hidden) {
+        audio.resume();
+      }
       return;
     }
-    let audio;
+    if (!window.AudioContext) {
+      return;
+    }
     try {
-      audio = new AudioContext({sampleRate: RATE});
+      page.audio = new AudioContext({sampleRate: RATE});
     } catch (e) {
       return;
     }
-    page.audio = audio;
-    const gain = page.sound = audio.createGain();
+    const gain = page.sound = page.audio.createGain();
     gain.gain.value = muted ? 0 : 1;
-    gain.connect(audio.destination);
-    const url = URL.createObjectURL(new Blob([PLAYER], {type: "text/javascript"}));
-    page.soundReady = audio.audioWorklet.addModule(url).then(() => {
-      tone = new AudioWorkletNode(audio, "asteroides",
-                                  {numberOfInputs: 0, outputChannelCount: [1]});
-      tone.connect(gain);
-      written = Math.floor(audio.currentTime * RATE);
-      if (game) {
-        game._webSoundOn();
-      }
-      setInterval(feed, 10);
-    });
+    gain.connect(page.audio.destination);
+    // Without an AudioWorklet (a page served over plain http, say) the
+    // samples go as buffers, each started where the last one ends.
+    const worklet = page.audio.audioWorklet;
+    page.soundReady = (worklet ? worklet.addModule(PLAYER) : Promise.reject())
+        .then(() => {
+          tone = new AudioWorkletNode(page.audio, "asteroides",
+                                      {numberOfInputs: 0, outputChannelCount: [1]});
+          tone.connect(gain);
+        })
+        .catch(() => {})
+        .then(() => {
+          soundOn = true;
+          written = Math.floor(page.audio.currentTime * RATE);
+          if (game) {
+            game._webSoundOn();
+          }
+          setInterval(feed, 10);
+        });
   }
 
-  // Hands the player the samples up to LEAD ahead of what plays. After a
-  // gap (a page too busy to feed it) the tones go on from now.
+  function play(samples) {
+    if (tone) {
+      tone.port.postMessage(samples, [samples.buffer]);
+      return;
+    }
+    const buffer = page.audio.createBuffer(1, samples.length, RATE);
+    buffer.copyToChannel(samples, 0);
+    const source = page.audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(page.sound);
+    source.start(written / RATE);
+  }
+
+  // Hands over the samples up to LEAD ahead of what plays. After a gap (a
+  // page too busy to feed it) the tones go on from now.
   function feed() {
     const audio = page.audio;
     if (!game || audio.state !== "running") {
@@ -404,7 +453,7 @@
       for (let i = 0; i < count; i++) {
         out[i] = samples[i] / 32768;
       }
-      tone.port.postMessage(out, [out.buffer]);
+      play(out);
       written += count;
     }
   }
@@ -446,6 +495,7 @@
   addEventListener("orientationchange", fit);
   document.addEventListener("fullscreenchange", fit);
   $("full").addEventListener("click", fullscreen);
+  $("full").hidden = !document.fullscreenEnabled;
   for (const type of ["pointerenter", "pointerdown", "focus", "contextmenu"]) {
     link.addEventListener(type, () => (link.href = runLink()));
   }

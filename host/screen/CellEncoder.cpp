@@ -144,19 +144,22 @@ char* put(char* p, const char* text, std::size_t length) {
   return p + length;
 }
 
+// Up to five digits: a window is at most 65535 cells along each axis.
 char* putNumber(char* p, unsigned n) {
-  if (n >= 100) {
-    *p++ = static_cast<char>('0' + n / 100);
+  char reversed[5];
+  unsigned count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && count < 5);
+  while (count > 0) {
+    *p++ = reversed[--count];
   }
-  if (n >= 10) {
-    *p++ = static_cast<char>('0' + n / 10 % 10);
-  }
-  *p++ = static_cast<char>('0' + n % 10);
   return p;
 }
 
 unsigned digits(unsigned n) {
-  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+  return n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
 // Cursor to (line, column), both from 0; column 0 goes without its number.
@@ -261,14 +264,16 @@ char* putLine(char* p, const Glyph* glyphs, const uint8_t* const* lineRows, unsi
 
 // The cells of a line that differ between the rows shown (`old`) and the new
 // ones, each reached by a cursor move or, where cheaper, by rewriting the
-// unchanged cells since the last one written.
+// unchanged cells since the last one written. `line` is the screen's line,
+// `left` the screen column of the picture's first cell.
 template <unsigned W, unsigned H>
 char* putChanges(char* p,
                  const Glyph* glyphs,
                  const uint8_t* const* newRows,
                  const uint8_t* const* oldRows,
                  unsigned columns,
-                 unsigned line) {
+                 unsigned line,
+                 unsigned left) {
   constexpr unsigned perByte = 8 / W;
   // Locals, so that the glyph stores cannot be taken to change them.
   const uint8_t* rows[H];
@@ -293,7 +298,7 @@ char* putChanges(char* p,
       }
       changed &= ~(uint64_t{0xFF} << (8 * k));
       if (cursor != column) {
-        unsigned move = moveCost(line, column), gap = 0;
+        unsigned move = moveCost(line, left + column), gap = 0;
         if (cursor < column) {
           for (unsigned c = cursor; c < column && gap <= move; ++c) {
             gap += glyphs[cellAt<W, H>(rows, c)].length;
@@ -304,7 +309,7 @@ char* putChanges(char* p,
             p = putGlyph(p, glyphs[cellAt<W, H>(rows, c)]);
           }
         } else {
-          p = moveTo(p, line, column);
+          p = moveTo(p, line, left + column);
         }
       }
       p = putGlyph(p, glyphs[lanes >> (8 * k) & 0xFF]);
@@ -319,6 +324,7 @@ using ChangesFunction = char* (*)(char*,
                                   const Glyph*,
                                   const uint8_t* const*,
                                   const uint8_t* const*,
+                                  unsigned,
                                   unsigned,
                                   unsigned);
 constexpr ChangesFunction kChanges[4] = {putChanges<1, 2>, putChanges<2, 2>, putChanges<2, 3>,
@@ -411,10 +417,10 @@ bool rowsDiffer(const uint8_t* a, const uint8_t* b, unsigned count) {
 }  // namespace
 
 std::size_t cellFrameCapacity() {
-  // Colours, clear, a move to each line, every cell in its longest glyph
-  // (half blocks: 3 bytes for each of 128 x 48 cells is the most), and room
-  // for the last copy's padding.
-  return (sizeof kColours - 1) + (sizeof kClear - 1) + kMaxLines * 10 +
+  // Colours, clear, a move to each line (at most "ESC[65535;65535H"), every
+  // cell in its longest glyph (half blocks: 3 bytes for each of 128 x 48
+  // cells is the most), and room for the last copy's padding.
+  return (sizeof kColours - 1) + (sizeof kClear - 1) + kMaxLines * 14 +
          kMaxColumns * kMaxLines * 3 + 16;
 }
 
@@ -430,8 +436,10 @@ std::size_t encodeCells(CellScreen& screen,
   height = std::min<uint32_t>(height, kMaxLines * 2);
   const unsigned columns = (width + shape.width - 1) / shape.width;
   const unsigned lines = (height + shape.height - 1) / shape.height;
-  const unsigned drawColumns = std::min<unsigned>(columns, screen.windowColumns);
-  const unsigned drawLines = columns == 0 ? 0 : std::min<unsigned>(lines, screen.windowLines);
+  const unsigned left = std::min<unsigned>(screen.originColumn, screen.windowColumns);
+  const unsigned top = std::min<unsigned>(screen.originLine, screen.windowLines);
+  const unsigned drawColumns = std::min<unsigned>(columns, screen.windowColumns - left);
+  const unsigned drawLines = columns == 0 ? 0 : std::min<unsigned>(lines, screen.windowLines - top);
   const unsigned byteColumns = (width + 7) / 8;
   const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
   const std::size_t end = static_cast<std::size_t>(rows) * rowBytes;
@@ -479,12 +487,12 @@ std::size_t encodeCells(CellScreen& screen,
       continue;
     }
     if (redraw) {
-      if (line > 0) {
-        p = moveTo(p, line, 0);
+      if (top + line > 0 || left > 0) {
+        p = moveTo(p, top + line, left);
       }
       p = kFullLines[blitter](p, glyphs, newRows, drawColumns);
     } else {
-      p = kChanges[blitter](p, glyphs, newRows, oldRows, drawColumns, line);
+      p = kChanges[blitter](p, glyphs, newRows, oldRows, drawColumns, top + line, left);
     }
     for (unsigned y = 0; y < shape.height; ++y) {
       std::memcpy(screen.shown + (line * shape.height + y) * 16, newRows[y], byteColumns);

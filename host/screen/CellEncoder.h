@@ -39,6 +39,9 @@ struct CellScreen {
   CellBlitter blitter = CellBlitter::half;
   uint16_t windowColumns = 0,
            windowLines = 0;  // the window in cells; cells beyond it are never drawn
+  // The screen cell of the picture's top-left cell, from 0: a window larger
+  // than the picture holds it in its middle.
+  uint16_t originColumn = 0, originLine = 0;
   bool colour =
       true;  // lit pixels white (256-colour 231) on black (16); false: the theme's own colours
   bool valid =

@@ -73,10 +73,24 @@ char* putRun(char* p, char sixel, uint64_t count) {
   return p;
 }
 
-// Top-left; the sixel sequence with every pixel painted (P2 = 0: none left
-// transparent), then square pixels, the image's size, and the two colours in
-// RGB per cent.
-constexpr char kSixelStart[] = "\033[H\033P0;0q\"1;1;";
+// The cursor to the place's cell: home for the top-left one.
+char* putMove(char* p, const ImagePlace& place) {
+  if (place.column == 0 && place.line == 0) {
+    return put(p, "\033[H");
+  }
+  p = put(p, "\033[");
+  p = putNumber(p, place.line + 1u);
+  *p++ = ';';
+  p = putNumber(p, place.column + 1u);
+  *p++ = 'H';
+  return p;
+}
+
+// The cursor to the image's cell; then the sixel sequence with every pixel
+// painted (P2 = 0: none left transparent), square pixels, the image's size,
+// and the two colours in RGB per cent.
+constexpr char kLongestMove[] = "\033[65535;65535H";
+constexpr char kSixelStart[] = "\033P0;0q\"1;1;";
 constexpr char kSixelColours[] = "#0;2;0;0;0#1;2;100;100;100";
 constexpr char kSixelEnd[] = "\033\\";
 
@@ -90,7 +104,8 @@ std::size_t sixelCapacity(uint32_t width, uint32_t height, uint32_t scale) {
   // colour selections, a '$' and a '-'.
   uint64_t run = 2 + digits(scaledWidth);
   uint64_t band = 2 * (3 + width * run) + 1;
-  uint64_t header = sizeof kSixelStart + 2 * 20 + sizeof kSixelColours + sizeof kSixelEnd;
+  uint64_t header =
+      sizeof kLongestMove + sizeof kSixelStart + 2 * 20 + sizeof kSixelColours + sizeof kSixelEnd;
   return static_cast<std::size_t>(header + bands * band);
 }
 
@@ -100,14 +115,16 @@ std::size_t encodeSixel(const uint8_t* pixels,
                         uint32_t width,
                         uint32_t height,
                         uint32_t scale,
-                        char* out) {
+                        char* out,
+                        const ImagePlace& place) {
   const Source source{pixels, static_cast<std::size_t>(rows) * rowBytes, rowBytes};
   if (scale == 0) {
     scale = 1;
   }
   const uint64_t scaledWidth = static_cast<uint64_t>(width) * scale;
   const uint64_t scaledHeight = static_cast<uint64_t>(height) * scale;
-  char* p = put(out, kSixelStart);
+  char* p = putMove(out, place);
+  p = put(p, kSixelStart);
   p = putNumber(p, scaledWidth);
   *p++ = ';';
   p = putNumber(p, scaledHeight);
@@ -266,6 +283,11 @@ namespace {
          ",r=" + std::to_string(lines);
 }
 
+[[maybe_unused]] std::string kittyMove(const ImagePlace& place) {
+  char move[sizeof kLongestMove];
+  return std::string(move, static_cast<std::size_t>(putMove(move, place) - move));
+}
+
 #ifdef ASTEROIDES_HAVE_PNG
 void pngWrite(png_structp png, png_bytep data, png_size_t size) {
   auto* dest = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
@@ -339,7 +361,8 @@ void encodeKitty(KittyFormat format,
                  uint32_t height,
                  [[maybe_unused]] uint16_t columns,
                  [[maybe_unused]] uint16_t lines,
-                 std::string& out) {
+                 std::string& out,
+                 [[maybe_unused]] const ImagePlace& place) {
   out.clear();
   const Source source{pixels, static_cast<std::size_t>(rows) * rowBytes, rowBytes};
   [[maybe_unused]] auto fill = [&](std::vector<unsigned char>& data, bool rgb) {
@@ -366,7 +389,7 @@ void encodeKitty(KittyFormat format,
       if (!writePng(packed, width, height, png)) {
         return;
       }
-      out = "\033[H";
+      out = kittyMove(place);
       appendKittyImage(kittyKeys("f=100", columns, lines), png, out);
 #endif
       return;
@@ -383,7 +406,7 @@ void encodeKitty(KittyFormat format,
       }
       compressed.resize(size);
       std::string format24 = "f=24,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height);
-      out = "\033[H";
+      out = kittyMove(place);
       appendKittyImage(kittyKeys(format24.c_str(), columns, lines), compressed, out);
 #endif
       return;
@@ -398,7 +421,8 @@ void encodeKitty(const uint8_t* pixels,
                  uint32_t height,
                  uint16_t columns,
                  uint16_t lines,
-                 std::string& out) {
+                 std::string& out,
+                 const ImagePlace& place) {
   KittyFormat format = kittyAvailable(KittyFormat::Png) ? KittyFormat::Png : KittyFormat::Rgb;
-  encodeKitty(format, pixels, rows, rowBytes, width, height, columns, lines, out);
+  encodeKitty(format, pixels, rows, rowBytes, width, height, columns, lines, out, place);
 }

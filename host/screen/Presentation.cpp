@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/screen/CellEncoder.h"
-#include "host/screen/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "host/keys/TerminalInput.h"
+#include "host/screen/CellEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -23,6 +23,10 @@ namespace {
 constexpr char kStringTerminator[] = "\033\\";  // ends a sixel or kitty string cut off mid-frame
 constexpr char kHideCursor[] = "\033[?25l";
 constexpr char kShowCursor[] = "\033[?25h";
+// The alternate screen saves the shell's screen and cursor on the way in and
+// brings them back on the way out, as full-screen programs do.
+constexpr char kAlternateScreen[] = "\033[?1049h";
+constexpr char kMainScreen[] = "\033[?1049l";
 constexpr char kBlackAround[] = "\033[38;5;231;48;5;16m";  // erases paint black around the picture
 constexpr char kClear[] = "\033[H\033[2J";
 constexpr char kDeviceAttributes[] = "\033[c";
@@ -52,6 +56,19 @@ volatile sig_atomic_t resizePending = 0;
 // Read by the restore in signal handlers.
 volatile sig_atomic_t graphicsMode = 0;  // 1 sixel, 2 kitty
 volatile sig_atomic_t pictureLines = 0;  // text lines the picture covers on the screen
+volatile sig_atomic_t alternateScreen =
+    0;  // standard output is a terminal, on its alternate screen
+
+// Where a sixel or kitty picture starts on the screen.
+ImagePlace imagePlace;
+
+// The line a picture the window cut says when the game ends: formatted when
+// the presentation is chosen, in the slot the restore is not reading, and
+// handed to the restore once a frame has been drawn cut. A restore in a
+// signal handler thus never reads a line being written.
+char cutLines[2][200];
+int pendingCut = -1;                     // the slot of the chosen presentation's line, if cut
+volatile sig_atomic_t reportedCut = -1;  // the slot of the last cut frame's line
 
 // One frame's bytes, sized when the presentation is chosen (a sixel picture at
 // xterm's size limit is the largest), so that no frame allocates or clears it.
@@ -116,8 +133,50 @@ Presentation cellsThatFit() {
   return Presentation::braille;
 }
 
+const char* nameOf(Presentation p) {
+  switch (p) {
+    case Presentation::half:
+      return "half";
+    case Presentation::quadrant:
+      return "quadrant";
+    case Presentation::sextant:
+      return "sextant";
+    case Presentation::braille:
+      return "braille";
+    case Presentation::sixel:
+      return "sixel";
+    case Presentation::kitty:
+      return "kitty";
+    default:
+      return "auto";
+  }
+}
+
+// The first cell (or pixel) of a picture of `size` along an axis of `room`:
+// centred where there is room to spare, from the edge where there is not.
+uint32_t centred(uint32_t room, uint32_t size) {
+  return room > size ? (room - size) / 2 : 0;
+}
+
+// The line a cut picture leaves for the end of the game: what the window
+// lacked, and what would show the picture whole. `needs` says what the
+// picture needs, in cells or pixels.
+void noteCut(const char* window, const char* needs) {
+  int slot = reportedCut == 0 ? 1 : 0;
+  // Braille fits a window of 64 x 24 cells: there -b auto always fits.
+  bool autoFits = requestedMode != Presentation::automatic && windowColumns >= 64 &&
+                  windowLines >= 24 && mode != Presentation::sixel;
+  const char* advice = autoFits ? "-b auto chooses one that fits"
+                                : "a larger window or a smaller font shows it whole";
+  std::snprintf(cutLines[slot], sizeof cutLines[slot],
+                "asteroides: the window (%s) was too small for -b %s (%s); %s\n", window,
+                nameOf(mode), needs, advice);
+  pendingCut = slot;
+}
+
 void choose() {
   mode = requestedMode;
+  pendingCut = -1;
   if (requestedMode == Presentation::automatic) {
     if (terminalAnswers.kitty && kittyAvailable()) {
       mode = Presentation::kitty;
@@ -137,18 +196,47 @@ void choose() {
     cells.windowLines = windowKnown() ? windowLines : 0xFFFF;
     cells.colour = hostOptions.colour;
     cells.valid = false;
+    uint32_t columns = (width + shape.width - 1) / shape.width;
     uint32_t lines = (height + shape.height - 1) / shape.height;
-    pictureLines =
-        static_cast<sig_atomic_t>(windowKnown() ? std::min<uint32_t>(lines, windowLines) : lines);
+    cells.originColumn = static_cast<uint16_t>(windowKnown() ? centred(windowColumns, columns) : 0);
+    cells.originLine = static_cast<uint16_t>(windowKnown() ? centred(windowLines, lines) : 0);
+    pictureLines = static_cast<sig_atomic_t>(
+        windowKnown() ? cells.originLine + std::min<uint32_t>(lines, windowLines) : lines);
     graphicsMode = 0;
+    if (windowKnown() && (columns > windowColumns || lines > windowLines)) {
+      char window[40], needs[40];
+      std::snprintf(window, sizeof window, "%u \xC3\x97 %u", unsigned{windowColumns},
+                    unsigned{windowLines});
+      std::snprintf(needs, sizeof needs, "%u \xC3\x97 %u cells", columns, lines);
+      noteCut(window, needs);
+    }
   } else if (mode == Presentation::sixel) {
     bool pixelsKnown = windowPixelsW > 0 && windowPixelsH > 0 && windowKnown();
     sixelFactor =
         pixelsKnown ? sixelScale(width, height, windowLines, windowPixelsW, windowPixelsH) : 4;
+    imagePlace = ImagePlace{};
     if (pixelsKnown) {
+      // The image starts at a cell: it is centred in whole cells.
+      uint32_t cellWidth = std::max<uint32_t>(1, windowPixelsW / windowColumns);
       uint32_t cellHeight = std::max<uint32_t>(1, windowPixelsH / windowLines);
+      uint32_t columns = (width * sixelFactor + cellWidth - 1) / cellWidth;
       uint32_t lines = (height * sixelFactor + cellHeight - 1) / cellHeight;
-      pictureLines = static_cast<sig_atomic_t>(std::min<uint32_t>(lines, windowLines));
+      imagePlace.column = static_cast<uint16_t>(centred(windowColumns, columns));
+      // Never onto the last line, which a sixel image reaching it scrolls:
+      // sixelScale leaves it free, and half the spare lines above are fewer
+      // than all of them.
+      imagePlace.line = static_cast<uint16_t>(centred(windowLines, lines));
+      pictureLines =
+          static_cast<sig_atomic_t>(std::min<uint32_t>(imagePlace.line + lines, windowLines));
+      if (width * sixelFactor > windowPixelsW ||
+          height * sixelFactor > cellHeight * (windowLines - 1u)) {
+        char window[40], needs[60];
+        std::snprintf(window, sizeof window, "%u \xC3\x97 %u pixels", unsigned{windowPixelsW},
+                      unsigned{windowPixelsH});
+        std::snprintf(needs, sizeof needs, "%u \xC3\x97 %u pixels above its last line", width,
+                      height);
+        noteCut(window, needs);
+      }
     } else {
       pictureLines = windowKnown() ? windowLines : 1;
     }
@@ -157,7 +245,16 @@ void choose() {
     uint16_t columns = windowKnown() ? windowColumns : 80;
     uint16_t lines = windowKnown() ? windowLines : 24;
     kittyArea(columns, lines, windowPixelsW, windowPixelsH, kittyColumns, kittyLines);
-    pictureLines = kittyLines;
+    // The terminal scales the picture to the area, which always fits. It is
+    // centred in whole cells: the placement's offset in pixels within its
+    // first cell would centre it finer, but kitty draws the picture that
+    // much smaller.
+    imagePlace = ImagePlace{};
+    if (windowKnown()) {
+      imagePlace.column = static_cast<uint16_t>(centred(windowColumns, kittyColumns));
+      imagePlace.line = static_cast<uint16_t>(centred(windowLines, kittyLines));
+    }
+    pictureLines = static_cast<sig_atomic_t>(imagePlace.line + kittyLines);
     graphicsMode = 2;
   }
   constexpr std::size_t kLongestPrefix = sizeof kBlackAround + sizeof kClear;
@@ -189,6 +286,12 @@ std::size_t putNumber(char* out, unsigned value) {
 
 bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
   requestedMode = requested;
+  if (isatty(STDOUT_FILENO)) {
+    // Before the questions and the keyboard flags: a terminal keeps those
+    // flags for each screen, and the restore pops them before leaving it.
+    alternateScreen = 1;  // the undo first: a restore from here on leaves it
+    write(kAlternateScreen, sizeof kAlternateScreen - 1);
+  }
   bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   readWindow();
   bool pixelsUnknown = windowPixelsW == 0 || windowPixelsH == 0;
@@ -241,6 +344,9 @@ void presentationFrame() {
   uint32_t height = std::min<uint32_t>(viewHeight, 96);
   bool redraw = redrawWanted != 0;
   redrawWanted = 0;
+  if (pendingCut >= 0) {
+    reportedCut = pendingCut;  // this frame is cut by the window
+  }
   if (isCells(mode)) {
     if (redraw) {
       cells.valid = false;
@@ -270,10 +376,11 @@ void presentationFrame() {
   }
   std::size_t prefix = static_cast<std::size_t>(p - frameBytes.data());
   if (mode == Presentation::sixel) {
-    size = prefix + encodeSixel(pixels, rows, rowBytes, width, height, sixelFactor, p);
+    size = prefix + encodeSixel(pixels, rows, rowBytes, width, height, sixelFactor, p, imagePlace);
     write(frameBytes.data(), size);
   } else {
-    encodeKitty(pixels, rows, rowBytes, width, height, kittyColumns, kittyLines, kittyFrame);
+    encodeKitty(pixels, rows, rowBytes, width, height, kittyColumns, kittyLines, kittyFrame,
+                imagePlace);
     kittyFrame.insert(0, frameBytes.data(), prefix);
     write(kittyFrame.data(), kittyFrame.size());
   }
@@ -284,6 +391,9 @@ void presentationRedraw() {
 }
 
 void presentationResumed() {
+  if (alternateScreen) {
+    TVwriteAll(STDOUT_FILENO, kAlternateScreen, sizeof kAlternateScreen - 1);
+  }
   TVwriteAll(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
   redrawWanted = 1;
 }
@@ -303,7 +413,15 @@ void presentationRestoreFirst() {
 }
 
 void presentationRestoreLast() {
-  // The cursor goes to the picture's last line, then down one: below the
+  if (alternateScreen) {
+    // The shell's screen and cursor come back as they were: nothing after
+    // this may move the cursor.
+    TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    TVwriteAll(STDOUT_FILENO, kMainScreen, sizeof kMainScreen - 1);
+    return;
+  }
+  // Standard output is no terminal, but may be shown on one later (a file
+  // printed, a pipe's reader): the cursor goes to the picture's last line, then down one: below the
   // picture, scrolling once when the picture fills the window.
   char bytes[40] = "\033[";
   std::size_t n = 2;
@@ -312,4 +430,11 @@ void presentationRestoreLast() {
   n += 4;
   TVwriteAll(STDOUT_FILENO, bytes, n);
   TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+}
+
+void presentationSayCut() {
+  int slot = reportedCut;
+  if (slot >= 0) {
+    TVwriteAll(STDERR_FILENO, cutLines[slot], std::strlen(cutLines[slot]));
+  }
 }

@@ -339,6 +339,61 @@ TEST(CellFrames, AWindowOfThePicturesSizeNeverWraps) {
   }
 }
 
+// A picture whose top-left cell is away from the screen's: every frame,
+// the full one and the changes, lands in its place, nothing outside it is
+// written, and a window that ends before the picture does cuts it there
+// without a wrap.
+TEST(CellFrames, APictureAwayFromTheCornerIsDrawnInItsPlace) {
+  for (CellBlitter blitter : kBlitters) {
+    const CellShape shape = cellShape(blitter);
+    const unsigned columns = columnsOf(blitter), lines = linesOf(blitter);
+    struct Window {
+      unsigned columns, lines, column, line;
+    } windows[] = {{columns + 9, lines + 5, 4, 2}, {columns + 2, lines + 1, 4, 3}};
+    for (Window w : windows) {
+      const std::string name = std::string(nameOf(blitter)) + " at " + std::to_string(w.column) +
+                               ", " + std::to_string(w.line);
+      CellScreen screen = screenFor(blitter);
+      screen.windowColumns = static_cast<uint16_t>(w.columns);
+      screen.windowLines = static_cast<uint16_t>(w.lines);
+      screen.originColumn = static_cast<uint16_t>(w.column);
+      screen.originLine = static_cast<uint16_t>(w.line);
+      CellDecoder terminal(blitter, w.columns, w.lines);
+      const unsigned width = w.columns * shape.width, height = w.lines * shape.height;
+      const unsigned rowBytes = (width + 7) / 8;
+      auto inPlace = [&](const Pixels& pixels) {
+        Pixels out(static_cast<std::size_t>(height) * rowBytes, 0);
+        for (unsigned y = 0; y < 96; ++y) {
+          for (unsigned x = 0; x < 128; ++x) {
+            unsigned sx = w.column * shape.width + x, sy = w.line * shape.height + y;
+            if ((pixels[y * 16 + x / 8] & (0x80 >> x % 8)) && sx < width && sy < height) {
+              out[sy * rowBytes + sx / 8] |= static_cast<uint8_t>(0x80 >> sx % 8);
+            }
+          }
+        }
+        return out;
+      };
+      Pixels pixels(1536, 0);
+      unsigned patterns = 1u << (shape.width * shape.height);
+      for (unsigned p = 0; p < patterns; ++p) {
+        paintCell(pixels, blitter, p % columns, p / columns, p);
+      }
+      terminal.feed(encode(screen, pixels));
+      EXPECT_EQ(terminal.pixels(height, rowBytes), inPlace(pixels)) << name;
+      // Changes: the picture's corners and a cell in the middle of a line.
+      setPixel(pixels, 0, 0);
+      setPixel(pixels, 127, 95);
+      setPixel(pixels, 127, 0);
+      setPixel(pixels, 0, 95);
+      pixels[40 * 16 + 6] ^= 0xFF;
+      terminal.feed(encode(screen, pixels));
+      EXPECT_EQ(terminal.pixels(height, rowBytes), inPlace(pixels)) << name;
+      EXPECT_EQ(terminal.errors, std::vector<std::string>{}) << name;
+      EXPECT_EQ(terminal.clears, 1) << name;
+    }
+  }
+}
+
 // A picture that is not a whole number of cells: the last cells are filled
 // out with black.
 TEST(CellFrames, PartCellsAtThePicturesEdgesAreFilledWithBlack) {

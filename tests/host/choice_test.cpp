@@ -85,11 +85,12 @@ TEST(Choice, AutoInASmallWindowUsesBrailleNeverScrollsAndFollowsResizes) {
 
   job.type("q");
   expectExitedRestoring(job, job.finish(), 0);
-  // No frame ever wrote a line feed (it would scroll): only the restore does,
-  // below the picture, with the cursor shown again.
-  std::size_t feed = job.output.find('\n');
-  EXPECT_GE(feed, framesEnd);
-  EXPECT_EQ(job.output.substr(job.output.rfind("\033[0m")), "\033[0m\033[24;1H\r\n\033[?25h");
+  // No frame ever wrote a line feed (it would scroll), nor does the restore,
+  // which shows the cursor and leaves the alternate screen, the shell's
+  // cursor coming back where it was.
+  EXPECT_EQ(job.output.find('\n'), std::string::npos);
+  EXPECT_GE(job.output.rfind("\033[0m"), framesEnd);
+  EXPECT_EQ(job.output.substr(job.output.rfind("\033[0m")), "\033[0m\033[?25h\033[?1049l");
 }
 
 // Half blocks need 128 columns and 48 lines for the picture and one more
@@ -202,7 +203,7 @@ TEST(Choice, SixelScalesToTheWindowsPixelsAskingForThemWhenNeeded) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
     EXPECT_NE(job.output.find("\033[14t"), std::string::npos) << c.name;
     EXPECT_EQ(job.count(c.raster), 2u) << c.name;
-    // The string is ended and the cursor put below the picture on quit.
+    // The string is ended and the attributes reset on quit.
     EXPECT_NE(job.output.find("\033\\\033[0m"), std::string::npos) << c.name;
   }
 }

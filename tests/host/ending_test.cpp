@@ -1,7 +1,8 @@
 // How each -b presentation hands the terminal back, on a real
 // pseudo-terminal: the restore's bytes to the last one on q, on a signal that
-// ends the program and on Ctrl-Z, with the cursor on the line below the
-// picture; and after a continue, the screen cleared and drawn whole again.
+// ends the program and on Ctrl-Z, ending on the way back from the alternate
+// screen; and after a continue, the alternate screen again, cleared and
+// drawn whole.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -21,15 +22,14 @@
 namespace {
 
 // The pieces of a restore, in the order it writes them. A sixel or kitty
-// string cut off by a signal mid-frame is ended first; the cursor then goes
-// to the picture's last line and one down (the terminal writes the line feed
-// as CR LF).
+// string cut off by a signal mid-frame is ended first; the alternate screen
+// is left last, bringing back the shell's screen and cursor.
 const std::string kEndString = "\033\\";
 const std::string kReset = "\033[0m";
 const std::string kShowCursor = "\033[?25h";
-std::string belowLine(int line) {
-  return "\033[" + std::to_string(line) + ";1H\r\n";
-}
+const std::string kAlternateScreen = "\033[?1049h";
+const std::string kMainScreen = "\033[?1049l";
+const std::string kLeave = kReset + kShowCursor + kMainScreen;
 
 const std::string kCellFrame = "\033[38;5;231;48;5;16m";  // every cell frame starts so
 const std::string kSixelFrame = "\033P";
@@ -57,35 +57,23 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The probe alternates black and white frames, each written whole. The
-// cursor goes below the picture: 96 pixel rows in lines of 2, 3 or 4 rows;
-// a sixel picture at the window's largest scale whose lines' pixel height
-// need not divide it; a kitty picture in the cells that keep its 4:3 shape.
+// The probe alternates black and white frames, each written whole: 96
+// pixel rows in lines of 2, 3 or 4 rows; a sixel picture at the window's
+// largest scale whose lines' pixel height need not divide it; a kitty
+// picture in the cells that keep its 4:3 shape, with and without the
+// window's pixels.
 std::vector<Presented> presentations() {
-  const std::string cells = kReset, graphics = kEndString + kReset;
+  const std::string graphics = kEndString + kLeave;
+  const std::string kitty = kEndString + kittyDelete + kLeave;
   std::vector<Presented> all = {
-      {"half", "half", window(60, 200, 0, 0), kCellFrame, cells + belowLine(48) + kShowCursor},
-      {"quadrant", "quadrant", window(60, 200, 0, 0), kCellFrame,
-       cells + belowLine(48) + kShowCursor},
-      {"sextant", "sextant", window(60, 200, 0, 0), kCellFrame,
-       cells + belowLine(32) + kShowCursor},
-      {"braille", "braille", window(60, 200, 0, 0), kCellFrame,
-       cells + belowLine(24) + kShowCursor},
-      // Lines of 12 pixels: scale 7 fits 59 of them, 672 rows, 56 lines exactly.
-      {"sixel in 12-pixel lines", "sixel", window(60, 200, 1024, 768), kSixelFrame,
-       graphics + belowLine(56) + kShowCursor},
-      // Lines of 11 pixels: scale 5 fits 49 of them, 480 rows, 43 lines and
-      // a part of the 44th.
-      {"sixel in 11-pixel lines", "sixel", window(50, 100, 1000, 550), kSixelFrame,
-       graphics + belowLine(44) + kShowCursor},
-      // Without a pixel size cells are taken as twice as tall as wide: 80
-      // columns make 60 half-cells of height, 30 lines.
-      {"kitty without pixels", "kitty", window(50, 80, 0, 0), kKittyFrame,
-       kEndString + kittyDelete + kReset + belowLine(30) + kShowCursor, true},
-      // Cells of 10 x 18 pixels: the width binds, 1000 x 750 pixels, 41.7
-      // lines, rounded to 42.
-      {"kitty in 18-pixel lines", "kitty", window(50, 100, 1000, 900), kKittyFrame,
-       kEndString + kittyDelete + kReset + belowLine(42) + kShowCursor, true},
+      {"half", "half", window(60, 200, 0, 0), kCellFrame, kLeave},
+      {"quadrant", "quadrant", window(60, 200, 0, 0), kCellFrame, kLeave},
+      {"sextant", "sextant", window(60, 200, 0, 0), kCellFrame, kLeave},
+      {"braille", "braille", window(60, 200, 0, 0), kCellFrame, kLeave},
+      {"sixel in 12-pixel lines", "sixel", window(60, 200, 1024, 768), kSixelFrame, graphics},
+      {"sixel in 11-pixel lines", "sixel", window(50, 100, 1000, 550), kSixelFrame, graphics},
+      {"kitty without pixels", "kitty", window(50, 80, 0, 0), kKittyFrame, kitty, true},
+      {"kitty in 18-pixel lines", "kitty", window(50, 100, 1000, 900), kKittyFrame, kitty, true},
   };
   return all;
 }
@@ -108,12 +96,13 @@ TEST(Ending, EachPresentationsRestoreEndsTheOutputOnQSignalsAndStops) {
       // Typed keys: no focus reporting to turn off among the restore's bytes.
       PtyJob job(HOSTPROBE_BINARY, {"-b", p.blitter, "--keys=typed"}, p.window);
       ASSERT_TRUE(job.pumpUntil([&] { return job.count(p.frameMark) >= 3; })) << name;
+      EXPECT_EQ(job.output.rfind(kAlternateScreen, 0), 0u) << name;
       std::size_t mark = job.output.size();
       e.end(job);
       if (std::string(e.name) == "Ctrl-Z") {
         ASSERT_TRUE(job.pumpUntil(
             [&] {
-              return job.stopped() && job.output.find(kShowCursor, mark) != std::string::npos;
+              return job.stopped() && job.output.find(kMainScreen, mark) != std::string::npos;
             },
             10))
             << name;
@@ -121,11 +110,17 @@ TEST(Ending, EachPresentationsRestoreEndsTheOutputOnQSignalsAndStops) {
         EXPECT_TRUE(job.echoing()) << name;
         EXPECT_TRUE(endsWith(job.output, p.restore))
             << name << ": ends with " << job.output.substr(job.output.size() - 60);
+        mark = job.output.size();
         kill(job.job(), SIGCONT);
-        ASSERT_TRUE(job.pumpUntil([&] { return job.raw(); }, 10)) << name;
+        ASSERT_TRUE(job.pumpUntil(
+            [&] { return job.raw() && job.output.find(p.frameMark, mark) != std::string::npos; },
+            10))
+            << name;
+        EXPECT_EQ(job.output.find(kAlternateScreen, mark), mark) << name << ": back at once";
         job.type("q");
       }
       int status = job.finish();
+      EXPECT_EQ(job.count(kAlternateScreen), job.count(kMainScreen)) << name;
       if (std::string(e.name) == "SIGTERM") {
         ASSERT_TRUE(WIFSIGNALED(status)) << name;
         EXPECT_EQ(WTERMSIG(status), SIGTERM) << name;
@@ -181,8 +176,10 @@ bool showsPicture(const std::string& output,
     terminal.feed(std::string_view(output).substr(from));
     return terminal.pixels(96, 16) == still;
   }
-  std::size_t start = output.find("\033[H\033P", from);
-  std::size_t end = start == std::string::npos ? start : output.find(kEndString, start);
+  // The image from the cursor move that places it.
+  std::size_t image = output.find("\033P", from);
+  std::size_t start = image == std::string::npos ? image : output.rfind("\033[", image);
+  std::size_t end = image == std::string::npos ? image : output.find(kEndString, image);
   if (end == std::string::npos) {
     return false;
   }
@@ -212,7 +209,7 @@ TEST(Ending, AContinueClearsAndDrawsThePictureWhole) {
     PtySetup window;
     uint32_t scale;  // sixel: lines of 8 pixels, 59 of them above the last
   } cases[] = {
-      {"braille", window(24, 80, 0, 0), 0},
+      {"braille", window(24, 64, 0, 0), 0},  // the picture's size: nothing to centre
       {"sixel", window(60, 200, 640, 480), 4},
   };
   for (Case& c : cases) {
@@ -230,7 +227,7 @@ TEST(Ending, AContinueClearsAndDrawsThePictureWhole) {
       std::size_t mark = job.output.size();
       job.type("\x1a");
       ASSERT_TRUE(job.pumpUntil(
-          [&] { return job.stopped() && job.output.find(kShowCursor, mark) != std::string::npos; },
+          [&] { return job.stopped() && job.output.find(kMainScreen, mark) != std::string::npos; },
           10))
           << c.blitter << ", stop " << stop;
       EXPECT_TRUE(job.echoing()) << c.blitter;
@@ -242,10 +239,10 @@ TEST(Ending, AContinueClearsAndDrawsThePictureWhole) {
           },
           10))
           << c.blitter << ", continue " << stop;
-      // The cursor hidden again, then black around the picture and the
-      // screen cleared before anything is drawn.
+      // Back on the alternate screen, the cursor hidden again, then black
+      // around the picture and the screen cleared before anything is drawn.
       std::string resumed = job.output.substr(mark);
-      EXPECT_EQ(resumed.rfind("\033[?25l" + kCellFrame + "\033[H\033[2J", 0), 0u)
+      EXPECT_EQ(resumed.rfind(kAlternateScreen + "\033[?25l" + kCellFrame + "\033[H\033[2J", 0), 0u)
           << c.blitter << ": " << resumed.substr(0, 40);
     }
     job.type("q");

@@ -127,6 +127,33 @@ TEST(Sixel, RunsAreRepeatedFromFourImagePixelsOn) {
   }
 }
 
+// An image away from the top-left cell starts with the move to its cell
+// (lines and columns counted from 1); the top-left one keeps the home.
+TEST(Sixel, AnImageStartsAtItsPlacesCell) {
+  const uint8_t pixels[1] = {0x80};
+  struct Case {
+    ImagePlace place;
+    const char* move;
+  } cases[] = {
+      {{0, 0}, "\033[H"},
+      {{44, 9}, "\033[10;45H"},
+      {{0, 3}, "\033[4;1H"},
+      {{65534, 65534}, "\033[65535;65535H"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> buffer(sixelCapacity(8, 1, 1));
+    std::size_t size = encodeSixel(pixels, 1, 1, 8, 1, 1, buffer.data(), c.place);
+    ASSERT_LE(size, buffer.size()) << c.move;
+    std::string frame(buffer.data(), size);
+    EXPECT_EQ(frame.rfind(std::string(c.move) + "\033P0;0q", 0), 0u) << c.move;
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(decodeSixel(frame, raster, error)) << c.move << ": " << error;
+    EXPECT_EQ(raster.column, c.place.column) << c.move;
+    EXPECT_EQ(raster.line, c.place.line) << c.move;
+  }
+}
+
 TEST(Sixel, GameFramesDecodeToTheirFramebuffers) {
   ASSERT_GT(frames().size(), 440u);
   for (std::size_t i = 0; i < frames().size(); ++i) {
@@ -263,6 +290,30 @@ TEST_P(Kitty, OneImageShownInPlaceWithoutReplies) {
     want.insert({{"f", "24"}, {"o", "z"}, {"s", "128"}, {"v", "96"}});
   }
   EXPECT_EQ(image.keys, want);
+}
+
+// The placement starts with the move to its cell, and has no offset in
+// pixels within it (kitty would draw the picture that much smaller).
+TEST_P(Kitty, AnImageIsPlacedAtItsCell) {
+  struct Case {
+    ImagePlace place;
+    const char* move;
+  } cases[] = {
+      {{0, 0}, "\033[H"},
+      {{40, 0}, "\033[1;41H"},
+      {{0, 4}, "\033[5;1H"},
+  };
+  for (const Case& c : cases) {
+    std::string frame;
+    encodeKitty(GetParam(), frames()[300].pixels.data(), 96, 16, 128, 96, 100, 37, frame, c.place);
+    EXPECT_EQ(frame.rfind(std::string(c.move) + "\033_G", 0), 0u) << c.move;
+    KittyImage image;
+    std::string error;
+    ASSERT_TRUE(decodeKitty(frame, image, error)) << c.move << ": " << error;
+    EXPECT_EQ(image.raster.column, c.place.column) << c.move;
+    EXPECT_EQ(image.raster.line, c.place.line) << c.move;
+    EXPECT_EQ(image.keys.count("X") + image.keys.count("Y"), 0u) << c.move;
+  }
 }
 
 TEST_P(Kitty, ALargeImageGoesInChunks) {

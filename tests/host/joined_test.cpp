@@ -73,6 +73,11 @@ TEST(JoinedRepeats, RepeatsBecomeAHoldFromTheKeyboardsSecondRepeat) {
        {{100, 'd'}, {400, 'd'}},
        30,
        runs({{5, '.'}, {1, 'd'}, {14, '.'}, {1, 'd'}, {9, '.'}})},
+      // Read at 100 and 280: further apart than the 150 ms of a repeat.
+      {"a double tap 180 ms apart is two steps",
+       {{100, 'd'}, {280, 'd'}},
+       30,
+       runs({{5, '.'}, {1, 'd'}, {8, '.'}, {1, 'd'}, {15, '.'}})},
       // The press at 100, the first repeat at 700 steps once; the second, 40
       // ms later, starts the hold, which outlives the last repeat (1500) by
       // 1.5 times the interval: 60 ms.
@@ -87,6 +92,12 @@ TEST(JoinedRepeats, RepeatsBecomeAHoldFromTheKeyboardsSecondRepeat) {
       {"another key mid-hold lets the first go",
        std::vector<Byte>{{0, 'd'}} + every(600, 1000, 40, 'd') + std::vector<Byte>{{1010, 'w'}}, 60,
        runs({{1, 'd'}, {29, '.'}, {1, 'd'}, {1, '.'}, {19, 'd'}, {1, 'I'}, {8, '.'}})},
+      // Repeats every 120 ms: 1.5 times that is past the let-go's ceiling,
+      // so the hold outlives the last repeat (1560, frame 78) by 150 ms, the
+      // 7 frames after it.
+      {"a slow keyboard's hold is let go at the ceiling",
+       std::vector<Byte>{{0, 'd'}} + every(600, 1560, 120, 'd'), 95,
+       runs({{1, 'd'}, {29, '.'}, {1, 'd'}, {5, '.'}, {43, 'd'}, {7, 'd'}, {9, '.'}})},
       {"the space bar too", std::vector<Byte>{{0, ' '}} + every(500, 700, 50, ' '), 45,
        runs({{1, ' '}, {24, '.'}, {1, ' '}, {2, '.'}, {11, ' '}, {6, '.'}})},
   };
@@ -102,12 +113,12 @@ TEST(JoinedRepeats, TheLetGoFollowsTheMedianRepeatIntervalWithinItsBounds) {
     int64_t wanted;  // the let-go after the repeats
   } cases[] = {
       {"40 ms repeats", 40, 60},
-      {"fast repeats reach the floor", 15, kShortestLetGoMs},
-      {"slow repeats reach the ceiling", 140, kLongestLetGoMs},
+      {"fast repeats reach the floor", 15, 30},
+      {"slow repeats reach the ceiling", 140, 150},
   };
   for (const Case& c : cases) {
     JoinedRepeats keys;
-    EXPECT_EQ(joinedLetGoMs(keys), kLongestLetGoMs) << "nothing measured yet";
+    EXPECT_EQ(joinedLetGoMs(keys), 150) << "nothing measured yet";
     for (int64_t t = 0; t <= 10 * c.gap; t += c.gap) {
       joinedBeginFrame(keys, 1000 + t);
       joinedTyped(keys, kKeyRight);

@@ -24,6 +24,7 @@
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ServerRelay.h"
 #include "tests/support/VirtualServer.h"
 
 namespace {
@@ -59,17 +60,23 @@ int socketsOf(pid_t pid) {
   return sockets;
 }
 
-// The probe with -b half and a recording, on a terminal the test plays.
+// The probe with -b half and a recording, on a terminal the test plays;
+// with `toFile`, its standard output goes to a file instead, as with
+// `> FILE` typed at the terminal.
 struct Game {
   Scratch scratch;
   std::string recording = scratch.file("keys");
+  std::string outputFile;
   std::unique_ptr<PtyJob> job;
 
-  explicit Game(std::vector<std::string> extra = {}, std::vector<std::string> environment = {}) {
+  explicit Game(std::vector<std::string> extra = {},
+                std::vector<std::string> environment = {},
+                bool toFile = false)
+      : outputFile(toFile ? scratch.file("output") : "") {
     std::vector<std::string> arguments = {"-b", "half", "--record", recording};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    job =
-        std::make_unique<PtyJob>(HOSTPROBE_BINARY, arguments, PtySetup{.environment = environment});
+    job = std::make_unique<PtyJob>(HOSTPROBE_BINARY, arguments,
+                                   PtySetup{.environment = environment, .outputFile = outputFile});
   }
 
   std::string keys() const { return contentOf(recording); }
@@ -78,8 +85,18 @@ struct Game {
     std::size_t wanted = keys().size() + n;
     return waitFor([&] { return keys().size() >= wanted; });
   }
+  // What the program wrote to its standard output.
+  std::string written() const { return outputFile.empty() ? job->output : contentOf(outputFile); }
   bool found(const std::string& bytes, std::size_t from = 0) const {
-    return job->output.find(bytes, from) != std::string::npos;
+    return written().find(bytes, from) != std::string::npos;
+  }
+  std::size_t count(const std::string& bytes) const {
+    std::string all = written();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(bytes); at != std::string::npos; at = all.find(bytes, at + 1)) {
+      ++n;
+    }
+    return n;
   }
   // Answers the questions at start as xterm does (the device attributes
   // alone) or as a terminal that speaks the protocol and keeps the flags.
@@ -157,12 +174,16 @@ TEST(KeySource, ChosenAtStartFromWhatIsThere) {
     // The X server's connection held while the game runs; -1: not checked
     // (a connection given up at its deadline may still hang in the kernel).
     int connected;
+    // Standard output a file, standard input still the terminal: nothing
+    // asked, and none of the modes that only a terminal takes.
+    bool toFile = false;
   } cases[] = {
       {"the protocol answered, a server there too", true, Display::live, {}, true, 0},
       {"DISPLAY unset", false, Display::unset, {}, true, 0},
       {"a stopped server", false, Display::stopped, {}, true, -1},
       {"a server that answers", false, Display::live, {}, true, kWithXcb ? 1 : 0},
       {"a server, typed keys asked for", false, Display::live, {"--keys=typed"}, false, 0},
+      {"standard output a file", false, Display::unset, {}, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,8 +202,8 @@ TEST(KeySource, ChosenAtStartFromWhatIsThere) {
       environment.push_back("DISPLAY=" + server->display());
     }
     auto started = Clock::now();
-    Game game(c.options, environment);
-    if (c.options.empty()) {
+    Game game(c.options, environment, c.toFile);
+    if (c.options.empty() && !c.toFile) {
       game.start(c.protocol);
     } else {
       ASSERT_TRUE(game.waitFor([&] { return game.found(kHideCursor); }));
@@ -205,7 +226,15 @@ TEST(KeySource, ChosenAtStartFromWhatIsThere) {
       EXPECT_EQ(countOf(game.keys(), 'd', mark), 1u) << game.keys().substr(mark);
     }
     game.quit();
-    EXPECT_EQ(game.job->count(kFocusOff), c.focus ? 1u : 0u);
+    EXPECT_EQ(game.count(kFocusOff), c.focus ? 1u : 0u);
+    if (c.toFile) {
+      // Focus reporting, the keyboard protocol's flags and the alternate
+      // screen are the terminal's; hiding the cursor is part of the picture.
+      for (const char* mode : {"\033[?1004", "\033[>", "\033[<u", "\033[?u", "\033[?1049"}) {
+        EXPECT_FALSE(game.found(mode)) << "in the file: " << mode + 1;
+      }
+      EXPECT_TRUE(game.found(kHideCursor));
+    }
   }
 }
 
@@ -219,25 +248,48 @@ TEST(KeySource, TheServerLostOrBlindFallsBackToJoinedRepeats) {
   if (!missingPrograms({"Xvfb"}).empty()) {
     GTEST_SKIP() << "needs Xvfb (apt-get install xvfb)";
   }
+  enum class Loss {
+    killed,  // the server is ended mid-run
+    // The connection is shut for reading mid-run, through a relay: still
+    // open, never readable, so the next question's write raises SIGPIPE.
+    shut,
+    blind,  // the server never sees a key down
+  };
   struct Case {
     const char* name;
-    bool killed;  // the server is ended mid-run; else it never sees a key down
+    Loss loss;
     std::vector<std::string> options;
   } cases[] = {
-      {"the connection lost mid-run", true, {}},
-      {"a server that never shows a key down", false, {}},
-      {"blind while -k held", false, {"--keys=held"}},
+      {"the connection lost mid-run", Loss::killed, {}},
+      {"the connection shut for reading mid-run", Loss::shut, {}},
+      {"a server that never shows a key down", Loss::blind, {}},
+      {"blind while -k held", Loss::blind, {"--keys=held"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Game game(c.options, {"DISPLAY=" + server.display()});
+    std::unique_ptr<ServerRelay> relay;
+    if (c.loss == Loss::shut) {
+      relay = std::make_unique<ServerRelay>(server.display());
+      ASSERT_FALSE(relay->display().empty()) << "no display free for the relay";
+    }
+    Game game(c.options, {"DISPLAY=" + (relay ? relay->display() : server.display())});
     game.start(false);
     ASSERT_EQ(socketsOf(game.job->job()), 1);
-    if (c.killed) {
-      server.end();
-      ASSERT_TRUE(game.waitFor([&] { return socketsOf(game.job->job()) == 0; }));
+    if (c.loss != Loss::blind) {
+      if (c.loss == Loss::killed) {
+        server.end();
+      } else {
+        relay->shutReading();
+      }
+      ASSERT_TRUE(game.waitFor([&] { return socketsOf(game.job->job()) != 1; }));
+      if (socketsOf(game.job->job()) != 0) {
+        int status = game.job->finish();
+        FAIL() << "the game ended, "
+               << (WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status))
+                                       : "status " + std::to_string(WEXITSTATUS(status)));
+      }
     }
     const auto held = game.hold('d', 1500ms);
     const std::size_t from = held.first, to = held.second;
@@ -250,6 +302,58 @@ TEST(KeySource, TheServerLostOrBlindFallsBackToJoinedRepeats) {
     EXPECT_GE(repeats.size(), 10u) << marked(keys, from, to);
     game.quit();
   }
+}
+
+// With the X server as the source, a key the server still shows down stops
+// steering at once when the window loses the focus, and a stop (Ctrl-Z, then
+// fg) ends its hold too: only the key's next byte starts it again, whatever
+// the server shows meanwhile.
+TEST(KeySource, AFocusOutAndAStopLetTheServersHoldsGo) {
+  if (!kWithXcb) {
+    GTEST_SKIP() << "this build has no libxcb";
+  }
+  std::vector<std::string> missing = missingPrograms({"Xvfb", "xdotool"});
+  if (!missing.empty()) {
+    GTEST_SKIP() << "needs Xvfb and xdotool; missing: " << missing[0]
+                 << " (apt-get install xvfb xdotool)";
+  }
+  VirtualServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Game game({}, {"DISPLAY=" + server.display()});
+  game.start(false);
+  ASSERT_EQ(socketsOf(game.job->job()), 1) << "not the X server's source";
+  ASSERT_TRUE(server.xdotool({"keydown", "d"}));
+  // The key's byte starts a hold that lasts while the server shows it down.
+  auto held = [&](const char* bytes) {
+    std::size_t mark = game.keys().size();
+    game.job->type(bytes);
+    ASSERT_TRUE(game.waitFor([&] { return countOf(game.keys(), 'd', mark) > 0; }));
+    ASSERT_TRUE(game.frames(10));
+    std::string keys = game.keys();
+    EXPECT_EQ(keys.substr(keys.size() - 10), std::string(10, 'd')) << keys.substr(mark);
+  };
+  // Frames taken after `mark`: one may have read its keys before the
+  // focus-out or the stop came; none after that steers.
+  auto letGo = [&](const char* after, std::size_t mark) {
+    ASSERT_TRUE(game.frames(15));
+    EXPECT_LE(countOf(game.keys(), 'd', mark), 1u) << after << ": " << game.keys().substr(mark);
+  };
+  held("d");
+  game.job->type("\033[O");
+  letGo("the focus-out", game.keys().size());
+  held("\033[Id");
+
+  std::size_t output = game.job->output.size();
+  game.job->type("\x1a");
+  ASSERT_TRUE(game.waitFor(
+      [&] { return game.job->echoing() && game.found(kFocusOff, output) && game.job->stopped(); }));
+  output = game.job->output.size();
+  kill(game.job->job(), SIGCONT);
+  ASSERT_TRUE(game.waitFor([&] { return game.found(kFocusOn, output); }));
+  letGo("the stop", game.keys().size());
+  held("d");
+  ASSERT_TRUE(server.xdotool({"keyup", "d"}));
+  game.quit();
 }
 
 TEST(KeySource, KeysHeldIsRefusedWithNeitherTheProtocolNorAServer) {
@@ -469,12 +573,14 @@ TEST_F(JoinedInATerminal, ArrowsAndCapsLockSteerAsTheLetters) {
     EXPECT_EQ(keys.find_first_not_of('.'), keys.find_last_not_of('.')) << c.bytes << ": " << keys;
     EXPECT_EQ(keys[keys.find_first_not_of('.')], c.recorded) << c.bytes << ": " << keys;
   }
-  // A shifted arrow is no key.
-  std::size_t mark = game.keys().size();
-  game.job->type("\033[1;2C");
-  ASSERT_TRUE(game.frames(12));
-  EXPECT_EQ(game.keys().find_first_not_of('.', mark), std::string::npos)
-      << game.keys().substr(mark);
+  // An arrow with Shift, Ctrl or Alt (as xterm sends them) is no key.
+  for (const char* modified : {"\033[1;2C", "\033[1;5C", "\033[1;3C"}) {
+    std::size_t mark = game.keys().size();
+    game.job->type(modified);
+    ASSERT_TRUE(game.frames(12));
+    EXPECT_EQ(game.keys().find_first_not_of('.', mark), std::string::npos)
+        << modified + 1 << ": " << game.keys().substr(mark);
+  }
   std::size_t output = game.job->output.size();
   game.job->type("\x0c");
   ASSERT_TRUE(game.waitFor([&] { return game.found("\033[H\033[2J", output); }));

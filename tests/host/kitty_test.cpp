@@ -1,6 +1,7 @@
 // -b kitty as a real kitty shows it: the probe's fixed picture, sent through
 // the kitty graphics protocol to kitty on a virtual X server, photographed,
-// cropped to the picture and read back pixel by pixel at its scale.
+// cropped to the picture, which must be centred, and read back pixel by
+// pixel at its scale.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,8 +31,9 @@ constexpr int kDark = 96;
 // round it) and the window around it is black, so the smallest box round
 // every bright pixel of the photograph is the picture. Each framebuffer pixel
 // is then a block of (box / framebuffer) screen pixels, and the middle of
-// each block must show it. Empty when every pixel agrees.
-std::string compareScaled(const Image& shot, const ProbePicture& expected) {
+// each block must show it. The window has `columns` x `lines` cells. Empty
+// when every pixel agrees.
+std::string compareScaled(const Image& shot, const ProbePicture& expected, int columns, int lines) {
   int left = shot.width, right = -1, top = shot.height, bottom = -1;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
@@ -53,6 +55,15 @@ std::string compareScaled(const Image& shot, const ProbePicture& expected) {
       << bottom - top + 1 << " pixels";
   if (scaleX < 2 || scaleY < 2) {
     return box.str() + ": not even twice the framebuffer's size";
+  }
+  // Centred in whole cells: the margins either side differ by a cell at
+  // most, and by the pixels the window has beyond its last cell.
+  const int rightMargin = shot.width - 1 - right, bottomMargin = shot.height - 1 - bottom;
+  const int cellW = shot.width / columns, cellH = shot.height / lines;
+  if (std::abs(left - rightMargin) > cellW + shot.width % columns ||
+      std::abs(top - bottomMargin) > cellH + shot.height % lines) {
+    return box.str() + " in " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
+           ": not centred";
   }
   // The window's cells decide the area, so the scale may differ a little
   // across and down, never by more than a line's rounding.
@@ -123,7 +134,9 @@ TEST_P(KittyGraphics, ShowsTheProbePictureScaledToTheWindow) {
   ASSERT_TRUE(readProbePicture(written, deadline, expected)) << "the probe wrote no picture";
   ASSERT_EQ(unlikeItsMirrors(expected), "");
   EXPECT_EQ(shootUntil(screen, deadline,
-                       [&](const Image& shot) { return compareScaled(shot, expected); }),
+                       [&](const Image& shot) {
+                         return compareScaled(shot, expected, c.columns, c.lines);
+                       }),
             "");
 }
 

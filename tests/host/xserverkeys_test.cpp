@@ -1,6 +1,7 @@
 // The X server's key state as the game reads it, from a private Xvfb: keys
 // pressed and let go with xdotool (through the server, as a keyboard does),
-// a server that is stopped, one that refuses, and one killed mid-run.
+// a server that is stopped, one that refuses, one killed mid-run, and one
+// behind a relay that holds its replies back or stops reading.
 #include "host/keys/XServerKeys.h"
 
 #include <dirent.h>
@@ -24,6 +25,7 @@
 #include "common/HeldKeys.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ServerRelay.h"
 #include "tests/support/VirtualServer.h"
 
 #ifdef ASTEROIDES_HAVE_XCB
@@ -218,9 +220,11 @@ void PrintTo(Later later, std::ostream* out) {
 class StoppedServer : public ::testing::TestWithParam<Later> {};
 
 // A stopped server takes the connection and never answers: connecting gives
-// up at its deadline, well before the test's generous second and a half. The
+// up at its deadline of 200 ms, well within the 600 ms allowed here (a
+// suspended remote display must not hold the start up for a second). The
 // try left behind finishes when the server ends or goes on, and closes what
-// it opened; the program goes on without a server.
+// it opened; the program goes on without a server. Measured in real time:
+// ctest runs these under the lock `realtime`, never beside another timed test.
 TEST_P(StoppedServer, IsGivenUpPromptlyAndTheLateTryClosesWhatItOpened) {
   SKIP_WITHOUT_XVFB();
   VirtualServer server;
@@ -238,7 +242,7 @@ TEST_P(StoppedServer, IsGivenUpPromptlyAndTheLateTryClosesWhatItOpened) {
   }
   auto took = Clock::now() - start;
   EXPECT_FALSE(connected);
-  EXPECT_LT(took, 1500ms);
+  EXPECT_LT(took, 600ms);
   EXPECT_EQ(written, "");
   EXPECT_EQ(xkeysSocket(), -1);
 
@@ -425,23 +429,76 @@ TEST(XServerKeys, ALateAnswerSaysHowManyFramesItTook) {
   xkeysDisconnect();
 }
 
-// A server killed mid-run: the connection's error is seen, and writing to
-// it raises no SIGPIPE (which would end the game).
-TEST(XServerKeys, AServerKilledMidRunIsLost) {
+// Several questions in flight, as over ssh -X or a remote display: each
+// answer reaches the program three frames after its question, a question is
+// asked every frame, so every answer comes while the two asked after it
+// still wait. Its age is counted from its own question, never the newest.
+TEST(XServerKeys, AnAnswersAgeIsCountedFromItsOwnQuestion) {
   SKIP_WITHOUT_XVFB();
   VirtualServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  Display display(server.display().c_str());
+  ServerRelay relay(server.display());
+  ASSERT_FALSE(relay.display().empty()) << "no display free for the relay";
+  Display display(relay.display().c_str());
   ASSERT_TRUE(xkeysConnect());
-  std::string why;
-  ASSERT_TRUE(answerShows(0, why)) << why;
-  server.kill(SIGKILL);
-  // Its socket is closed by now: the first frame finds out, long before ten
-  // frames without an answer would.
-  xkeysAsk();
-  EXPECT_EQ(xkeysCollect(), XKeysAnswer::lost);
-  EXPECT_EQ(xkeysDown(), 0);
+  relay.holdReplies();
+  constexpr int kDelay = 3;  // frames from a question to its answer
+  for (int frame = 1; frame <= 12; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    if (frame > kDelay) {
+      ASSERT_TRUE(relay.passReplies(1)) << "the server did not answer";
+    }
+    XKeysAnswer answer = xkeysCollect();
+    if (frame > kDelay) {
+      ASSERT_EQ(answer, XKeysAnswer::fresh);
+      EXPECT_EQ(xkeysAnswerAge(), kDelay);
+    } else {
+      EXPECT_EQ(answer, XKeysAnswer::none);
+    }
+    xkeysAsk();  // at the frame's end, after its keys
+  }
   xkeysDisconnect();
+}
+
+// A server lost mid-run: the connection's error is seen, and writing to it
+// raises no SIGPIPE (which would end the game). Killed, its socket is closed
+// and libxcb reads the end before it writes; shut for reading, the socket is
+// still open and never readable, so the next question's write fails and
+// raises SIGPIPE, which must be taken back.
+TEST(XServerKeys, AServerLostMidRunIsLostWithoutASignal) {
+  SKIP_WITHOUT_XVFB();
+  for (bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "the server killed" : "its socket shut for reading");
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ServerRelay relay(server.display());
+    ASSERT_FALSE(relay.display().empty()) << "no display free for the relay";
+    Display display(killed ? server.display().c_str() : relay.display().c_str());
+    ASSERT_TRUE(xkeysConnect());
+    std::string why;
+    ASSERT_TRUE(answerShows(0, why)) << why;
+    // SIGPIPE, should one come through, is noted rather than ending the test.
+    static volatile sig_atomic_t pipes = 0;
+    pipes = 0;
+    struct sigaction counting = {}, before = {};
+    counting.sa_handler = [](int) { pipes = pipes + 1; };
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGPIPE, &counting, &before);
+    if (killed) {
+      // Its socket is closed by now: the first frame finds out, long before
+      // ten frames without an answer would.
+      server.kill(SIGKILL);
+    } else {
+      relay.shutReading();
+    }
+    xkeysAsk();
+    EXPECT_EQ(xkeysCollect(), XKeysAnswer::lost);
+    EXPECT_EQ(xkeysDown(), 0);
+    xkeysAsk();  // does nothing, and raises nothing
+    EXPECT_EQ(pipes, 0) << "SIGPIPE came through";
+    sigaction(SIGPIPE, &before, nullptr);
+    xkeysDisconnect();
+  }
 }
 
 // Programs the game starts (sound plugins may) do not inherit the connection.

@@ -24,10 +24,11 @@ constexpr int kHeight = 96;
 constexpr int kBright = 160;
 constexpr int kDark = 96;
 
-// How the picture lies in the window: from the top-left corner, one cell of
-// `across` x `down` framebuffer pixels per character cell (half blocks 1 x 2,
-// braille 2 x 4), or one square of `scale` screen pixels per framebuffer
-// pixel (sixel).
+// How the picture lies in the window: one cell of `across` x `down`
+// framebuffer pixels per character cell (half blocks 1 x 2, braille 2 x 4),
+// or one square of `scale` screen pixels per framebuffer pixel (sixel); from
+// the top-left corner in the classic output, and with -b centred in whole
+// cells along each axis where the window has room.
 struct Layout {
   int columns = 0;  // the window in cells, for the cell's size in screen pixels
   int lines = 0;
@@ -35,7 +36,13 @@ struct Layout {
   int down = 2;
   bool dots = false;  // braille: each pixel is a small dot somewhere in its share
   bool pixels = false;
+  bool centred = false;
 };
+
+// The first cell of a picture of `size` cells along an axis of `room`.
+int centredIn(int room, int size) {
+  return room > size ? (room - size) / 2 : 0;
+}
 
 // What the screen shows where each framebuffer pixel should be, compared with
 // the framebuffer; empty when every pixel agrees.
@@ -55,6 +62,15 @@ std::string compare(const Image& shot, const ProbePicture& expected, const Layou
       return "the picture at scale " + std::to_string(scale) + " is larger than the window";
     }
   }
+  // Where the picture starts, in screen pixels.
+  int originX = 0, originY = 0;
+  if (layout.centred && layout.pixels) {
+    originX = cellW * centredIn(layout.columns, (kWidth * scale + cellW - 1) / cellW);
+    originY = cellH * centredIn(layout.lines, (kHeight * scale + cellH - 1) / cellH);
+  } else if (layout.centred) {
+    originX = cellW * centredIn(layout.columns, kWidth / layout.across);
+    originY = cellH * centredIn(layout.lines, kHeight / layout.down);
+  }
   std::ostringstream seen;
   int wrong = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -63,17 +79,21 @@ std::string compare(const Image& shot, const ProbePicture& expected, const Layou
       bool right = false;
       if (layout.pixels) {
         // Real pixels: exactly white or exactly black in the middle of each square.
-        const uint8_t* p = shot.at(x * scale + scale / 2, y * scale + scale / 2);
+        const uint8_t* p =
+            shot.at(originX + x * scale + scale / 2, originY + y * scale + scale / 2);
         bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
         bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
         right = lit ? white : black;
         seen << (white ? '#' : black ? '.' : '?');
       } else {
         // The pixel's share of its cell.
-        int left = (x / layout.across) * cellW + (x % layout.across) * cellW / layout.across;
-        int right_ = (x / layout.across) * cellW + (x % layout.across + 1) * cellW / layout.across;
-        int top = (y / layout.down) * cellH + (y % layout.down) * cellH / layout.down;
-        int bottom = (y / layout.down) * cellH + (y % layout.down + 1) * cellH / layout.down;
+        int left =
+            originX + (x / layout.across) * cellW + (x % layout.across) * cellW / layout.across;
+        int right_ =
+            originX + (x / layout.across) * cellW + (x % layout.across + 1) * cellW / layout.across;
+        int top = originY + (y / layout.down) * cellH + (y % layout.down) * cellH / layout.down;
+        int bottom =
+            originY + (y / layout.down) * cellH + (y % layout.down + 1) * cellH / layout.down;
         int value = 0;
         if (layout.dots) {
           // A dot is a few pixels near the middle of its share; its blurred
@@ -123,10 +143,18 @@ const std::vector<std::string> kSixelWindow = {"-ti", "vt340", "-fa",       "Dej
 const Case kCases[] = {
     {"HalfBlocksDark", kDarkTheme, {}, kHalfWindow, {130, 50, 1, 2, false, false}},
     {"HalfBlocksLight", kLightTheme, {}, kHalfWindow, {130, 50, 1, 2, false, false}},
-    {"BrailleDark", kDarkTheme, {"-b", "braille"}, kBrailleWindow, {66, 26, 2, 4, true, false}},
-    {"BrailleLight", kLightTheme, {"-b", "braille"}, kBrailleWindow, {66, 26, 2, 4, true, false}},
-    {"SixelDark", kDarkTheme, {"-b", "sixel"}, kSixelWindow, {100, 50, 1, 1, false, true}},
-    {"SixelLight", kLightTheme, {"-b", "sixel"}, kSixelWindow, {100, 50, 1, 1, false, true}},
+    {"BrailleDark",
+     kDarkTheme,
+     {"-b", "braille"},
+     kBrailleWindow,
+     {66, 26, 2, 4, true, false, true}},
+    {"BrailleLight",
+     kLightTheme,
+     {"-b", "braille"},
+     kBrailleWindow,
+     {66, 26, 2, 4, true, false, true}},
+    {"SixelDark", kDarkTheme, {"-b", "sixel"}, kSixelWindow, {100, 50, 1, 1, false, true, true}},
+    {"SixelLight", kLightTheme, {"-b", "sixel"}, kSixelWindow, {100, 50, 1, 1, false, true, true}},
 };
 
 // Names the case in test listings, rather than its bytes.

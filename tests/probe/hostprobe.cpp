@@ -1,7 +1,8 @@
 // Presents frames on the real terminal host until q: odd frames white, even
 // frames black, so that frames alternate between the smallest and the largest
-// byte count. Takes the program's options (-b and the rest). With the single
-// argument "fail", fails to start through TVabort instead.
+// byte count. Takes the program's options (-b and the rest). With "fail" as
+// its first argument (the options may follow), fails to start through
+// TVabort instead, once the terminal is set up.
 //
 // With HOSTPROBE_STILL=1 every frame is one fixed picture instead, for tests
 // that photograph a real terminal; HOSTPROBE_FRAMEBUFFER=FILE then receives
@@ -67,8 +68,10 @@ void writeFramebuffer(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool fail = argc == 2 && std::strcmp(argv[1], "fail") == 0;
-  if (!fail) {
+  bool fail = argc >= 2 && std::strcmp(argv[1], "fail") == 0;
+  if (fail) {
+    TVoptions(argc - 1, argv + 1);  // "fail" stands as the program's name
+  } else {
     TVoptions(argc, argv);
   }
   TVsetup();

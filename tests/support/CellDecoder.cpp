@@ -112,7 +112,8 @@ void CellDecoder::feed(std::string_view bytes) {
         errors.push_back("escape without [");
         return;
       }
-      std::size_t end = i + 2;
+      bool isPrivate = i + 2 < bytes.size() && bytes[i + 2] == '?';
+      std::size_t end = i + (isPrivate ? 3 : 2);
       while (end < bytes.size() &&
              (bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9'))) {
         ++end;
@@ -121,7 +122,14 @@ void CellDecoder::feed(std::string_view bytes) {
         errors.push_back("unfinished control sequence");
         return;
       }
-      control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+      std::size_t from = i + (isPrivate ? 3 : 2);
+      if (isPrivate && (bytes[end] == 'h' || bytes[end] == 'l')) {
+        mode(bytes.substr(from, end - from), bytes[end] == 'h');
+      } else if (isPrivate) {
+        errors.push_back(std::string("private control sequence ending ") + bytes[end]);
+      } else {
+        control(bytes.substr(from, end - from), bytes[end]);
+      }
       i = end + 1;
     } else if (b < 0x20 || b == 0x7F) {
       errors.push_back(b == '\n' ? "line feed" : "control byte " + std::to_string(b));
@@ -198,6 +206,28 @@ void CellDecoder::control(std::string_view parameters, char final) {
       return;
     default:
       errors.push_back(std::string("control sequence ending ") + final);
+  }
+}
+
+void CellDecoder::mode(std::string_view parameters, bool set) {
+  if (parameters == "25") {
+    cursorShown = set;
+  } else if (parameters == "1049") {
+    // As xterm does: entering twice, or leaving the main screen, changes nothing.
+    if (set && !alternate) {
+      savedCells_ = cells_;
+      savedLine_ = line_;
+      savedColumn_ = column_;
+      std::fill(cells_.begin(), cells_.end(), U' ');
+      alternate = true;
+    } else if (!set && alternate) {
+      cells_ = savedCells_;
+      line_ = savedLine_;
+      column_ = savedColumn_;
+      alternate = false;
+    }
+  } else {
+    errors.push_back("mode " + std::string(parameters));
   }
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kHome[] = "\033[H";
-
 bool startsWith(const std::string& s, std::size_t at, const char* prefix) {
   return s.compare(at, std::strlen(prefix), prefix) == 0;
 }
@@ -33,14 +31,43 @@ bool fail(std::string& error, const std::string& why) {
   return false;
 }
 
+// The cursor move a frame starts with: a cursor-home, or CSI line ; column H
+// with both numbers. Leaves `at` after it and the cell (from 0) in `raster`;
+// false when the frame starts otherwise.
+bool startMove(const std::string& frame, std::size_t& at, Raster& raster) {
+  if (!startsWith(frame, 0, "\033[")) {
+    return false;
+  }
+  at = 2;
+  if (startsWith(frame, at, "H")) {
+    ++at;
+    return true;
+  }
+  std::size_t from = at;
+  uint32_t line = number(frame, at);
+  if (at == from || !startsWith(frame, at, ";")) {
+    return false;
+  }
+  from = ++at;
+  uint32_t column = number(frame, at);
+  if (at == from || !startsWith(frame, at, "H") || line == 0 || column == 0) {
+    return false;
+  }
+  ++at;
+  raster.line = line - 1;
+  raster.column = column - 1;
+  return true;
+}
+
 }  // namespace
 
 bool decodeSixel(const std::string& frame, Raster& out, std::string& error) {
   out = Raster{};
-  if (!startsWith(frame, 0, kHome) || !startsWith(frame, 3, "\033P")) {
-    return fail(error, "no cursor-home and DCS at the start");
+  std::size_t at = 0;
+  if (!startMove(frame, at, out) || !startsWith(frame, at, "\033P")) {
+    return fail(error, "no cursor move and DCS at the start");
   }
-  std::size_t at = 5;
+  at += 2;
   while (at < frame.size() && frame[at] != 'q') {
     if (!std::isdigit(static_cast<unsigned char>(frame[at])) && frame[at] != ';') {
       return fail(error, "bad DCS parameters");
@@ -238,10 +265,10 @@ std::map<std::string, std::string> parseKeys(const std::string& text) {
 
 bool decodeKitty(const std::string& frame, KittyImage& out, std::string& error) {
   out = KittyImage{};
-  if (!startsWith(frame, 0, kHome)) {
-    return fail(error, "no cursor-home at the start");
+  std::size_t at = 0;
+  if (!startMove(frame, at, out.raster)) {
+    return fail(error, "no cursor move at the start");
   }
-  std::size_t at = 3;
   std::string payload;
   bool more = true;
   while (more) {

@@ -13,13 +13,17 @@ struct Raster {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint32_t> pixels;  // row by row
+  // The cell (from 0) the frame's cursor move put the picture at.
+  uint32_t column = 0;
+  uint32_t line = 0;
 
   uint32_t at(uint32_t x, uint32_t y) const {
     return pixels[static_cast<std::size_t>(y) * width + x];
   }
 };
 
-// One sixel sequence (ESC P ... q ... ESC \) after a cursor-home. Colour
+// One sixel sequence (ESC P ... q ... ESC \) after a cursor move (a
+// cursor-home or CSI line ; column H). Colour
 // registers (RGB per cent, HLS refused), "!" repeats, "$" and "-", and the
 // raster attributes, which fix the picture's size; a sixel drawn outside it
 // is an error. On failure returns false and says why in `error`.
@@ -31,7 +35,7 @@ bool decodeSixel(const std::string& frame, Raster& out, std::string& error);
 // and says why in `error`.
 bool decodeBase64(const std::string& text, std::vector<unsigned char>& out, std::string& error);
 
-// A kitty graphics frame after a cursor-home: chunks of base64 joined and
+// A kitty graphics frame after a cursor move, as for sixel: chunks of base64 joined and
 // decoded strictly, then a PNG (f=100) or zlib-compressed RGB (f=24, o=z)
 // that must fill the data exactly, with nothing after the PNG's last chunk
 // or the zlib stream's end. `keys` holds the first chunk's keys;

@@ -82,7 +82,16 @@ PtyJob::PtyJob(const std::string& path,
       if (in != slave_) {
         close(in);
       }
-      dup2(slave_, 1);
+      int out = setup.outputFile.empty()
+                    ? slave_
+                    : open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0) {
+        _exit(127);
+      }
+      dup2(out, 1);
+      if (out != slave_) {
+        close(out);
+      }
       dup2(slave_, 2);
       if (slave_ > 2) {
         close(slave_);

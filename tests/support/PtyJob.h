@@ -24,6 +24,9 @@ struct PtySetup {
   std::string typedAhead{};  // bytes already typed when the program starts
   // A file standard input reads instead of the terminal (empty: the terminal).
   std::string inputFile{};
+  // A file standard output is written to instead of the terminal, as with
+  // `> FILE` (empty: the terminal). Standard error stays the terminal.
+  std::string outputFile{};
 };
 
 // A session leader owns the terminal and waits for the program, which runs in
