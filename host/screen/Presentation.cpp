@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/screen/CellEncoder.h"
-#include "host/screen/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "host/keys/TerminalInput.h"
+#include "host/screen/CellEncoder.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -187,9 +187,13 @@ std::size_t putNumber(char* out, unsigned value) {
 
 }  // namespace
 
+bool presentationCanAsk() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
   requestedMode = requested;
-  bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  bool talking = presentationCanAsk();
   readWindow();
   bool pixelsUnknown = windowPixelsW == 0 || windowPixelsH == 0;
   bool askKeys = talking && keysMode != KeysMode::typed;
