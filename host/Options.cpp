@@ -67,13 +67,13 @@ constexpr char kUsage[] =
     "                      Without -b: half blocks in reverse video (128 x 49 cells),\n"
     "                      the picture the game always had; in a smaller window,\n"
     "                      as -b auto, so that the bare command fits any window.\n"
-    "  -k, --keys=MODE     how keys are read with -b; MODE is one of\n"
+    "  -k, --keys=MODE     how keys are read; MODE is one of\n"
     "                        auto      held: through the kitty keyboard protocol where\n"
     "                                  the terminal speaks it, else through the X server\n"
     "                                  DISPLAY names, else by joining a key's repeats\n"
     "                        typed     one typed key a frame, as without -b\n"
     "                        held      as auto, but refused where neither the protocol\n"
-    "                                  nor an X server is there\n"
+    "                                  nor an X server is there\n"    "                      Without -b, auto and held run as -b auto, in any window.\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
     "      --sound         play the game's tones on the sound device (ALSA's default)\n"
@@ -81,9 +81,9 @@ constexpr char kUsage[] =
     "      --version       show the version and exit\n"
     "\n"
     "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
-    "With -b (and in a window too small without it) the arrow keys steer as w a s d\n"
-    "do, caps lock changes nothing, and Ctrl-L redraws the screen. NO_COLOR set and\n"
-    "not empty turns the colours off.\n";
+    "With -b (and wherever the game runs as -b auto without it) the arrow keys steer\n"
+    "as w a s d do, caps lock changes nothing, and Ctrl-L redraws the screen.\n"
+    "NO_COLOR set and not empty turns the colours off.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
