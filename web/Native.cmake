@@ -1,0 +1,29 @@
+# The native build inside the browser's (build-web/native): the art converter
+# that assets/ runs at build time, and the terminal's program, whose frames
+# the browser's tests compare with the page's. It is built first, and again
+# whenever the web build is (its own build tells what changed).
+include(ExternalProject)
+
+set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
+# What the browser's build needs of the native one; tests add theirs.
+set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
+
+# Under make, the inner build is make too, sharing the outer one's jobs.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(native_build "$(MAKE)" ${ASTEROIDES_NATIVE_TARGETS})
+else()
+  set(native_build ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ASTEROIDES_NATIVE_TARGETS})
+endif()
+
+ExternalProject_Add(native
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${ASTEROIDES_NATIVE_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF
+  BUILD_COMMAND ${native_build}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides
+  USES_TERMINAL_BUILD ON)
+
+add_executable(artc IMPORTED GLOBAL)
+set_target_properties(artc PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/artc)

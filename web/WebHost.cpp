@@ -1,0 +1,167 @@
+// The browser host: common/Host.h for a page. The page (page.js) owns the
+// canvas, the key, touch and pad events, the clock and Web Audio; this side
+// keeps what the terminal keeps, through the same common code: the held
+// keys and the frame's key made from them, the replay and the recording's
+// byte, and the tone generator.
+//
+// A frame wait suspends the whole call stack (ASYNCIFY) in jsSleep, the one
+// import that does not return at once, so the game's loop runs as written.
+// Every call from the game down to it is direct: the build tells ASYNCIFY
+// that no indirect call leads to a sleep.
+#include "web/WebHost.h"
+
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "common/HeldKeys.h"
+#include "common/Host.h"
+#include "common/Recording.h"
+#include "common/ToneGenerator.h"
+#include "tvout/TVout.h"
+
+uint32_t viewWidth = 128;
+uint32_t viewHeight = 96;
+
+namespace {
+
+// The keyboard's keys and the touch buttons are held apart, so that letting
+// go of one never lets go of the same key held on the other.
+HeldKeys keyboard;
+HeldKeys touch;
+Replay replay;         // the page's #replay=, played before the keys take over
+int32_t ch = 0;        // the frame's key: a key, '@' + mask, q, or -1 for none
+bool soundOn = false;  // the page has a running AudioContext to play to
+ToneGenerator tones;
+int16_t samples[kSampleRate / 10];  // the largest batch the page asks for: 100 ms
+
+}  // namespace
+
+// The page's side, in page.js (the global asteroidesHost). Numbers only: the
+// page reads the framebuffer and the replay's bytes straight from memory.
+EM_JS(void, jsStart, (), { asteroidesHost.start(Module, HEAPU8.buffer); });
+EM_JS(uint32_t, jsReplayLength, (), { return asteroidesHost.replay.length; });
+EM_JS(void, jsReplayCopy, (char* to), { asteroidesHost.copyReplay(to); });
+EM_JS(uint32_t, jsPadKeys, (), { return asteroidesHost.pad(); });
+EM_JS(void,
+      jsPresent,
+      (const uint8_t* pixels,
+       uint32_t rows,
+       uint32_t rowBytes,
+       uint32_t width,
+       uint32_t height,
+       uint32_t recorded),
+      { asteroidesHost.present(pixels, rows, rowBytes, width, height, recorded); });
+EM_JS(void, jsSleep, (uint32_t micros), {
+  return Asyncify.handleSleep(function(wake) { asteroidesHost.sleep(micros, wake); });
+});
+EM_JS(void, jsEnd, (const char* message, uint32_t length), {
+  asteroidesHost.end(message, length);
+});
+
+void webStart() {
+  jsStart();
+  replay.keys.resize(jsReplayLength());
+  if (!replay.keys.empty()) {
+    jsReplayCopy(replay.keys.data());
+  }
+}
+
+void TVrefresh() {
+  // As the terminal's held keys do: every key event that has come counts,
+  // whether the keys or the replay steer this frame, and q quits either way.
+  uint8_t mask = takeFrameKeys(keyboard) | takeFrameKeys(touch) | static_cast<uint8_t>(jsPadKeys());
+  int32_t held = frameKeyOf(mask);
+  ch = replaying(replay) && held != kQuitKey ? nextReplayKey(replay) : held;
+  jsPresent(display.pixels, display.rows, display.row_bytes, viewWidth, viewHeight,
+            static_cast<unsigned char>(recordedKey(ch, true)));
+  if (ch == kQuitKey) {
+    jsEnd(nullptr, 0);
+    for (;;) {
+      jsSleep(0);  // never returns: the page starts a new run in a new instance
+    }
+  }
+}
+
+void TVsleep(uint32_t micros) {
+  jsSleep(micros);
+}
+
+namespace {
+
+int keyIs(uint8_t bit) {
+  return (keyMaskOf(ch, true) & bit) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int pollFire() {
+  return keyIs(kKeyFire);
+}
+
+int pollLeft() {
+  return keyIs(kKeyLeft);
+}
+
+int pollRight() {
+  return keyIs(kKeyRight);
+}
+
+int pollUp() {
+  return keyIs(kKeyUp);
+}
+
+int pollDown() {
+  return keyIs(kKeyDown);
+}
+
+// A tone the page cannot play yet (no key, click or tap so far) is dropped,
+// rather than sounding late when the sound starts.
+void TVtone(uint32_t frequency, uint32_t durationMs) {
+  if (soundOn) {
+    startTone(tones, frequency, durationMs);
+  }
+}
+
+void TVnoTone() {
+  stopTone(tones);
+}
+
+void TVabort(const char* message) {
+  jsEnd(message, static_cast<uint32_t>(std::strlen(message)));
+  for (;;) {
+    jsSleep(0);
+  }
+}
+
+// Called by the page between frames, while the game sleeps. None of them
+// sleeps, so none is suspended.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void webKey(uint32_t code, uint32_t event) {
+  applyKeyEvent(keyboard, code, 0, static_cast<uint8_t>(event));
+}
+
+EMSCRIPTEN_KEEPALIVE void webTouch(uint32_t code, uint32_t event) {
+  applyKeyEvent(touch, code, 0, static_cast<uint8_t>(event));
+}
+
+EMSCRIPTEN_KEEPALIVE void webReleaseAll() {
+  releaseAllKeys(keyboard);
+  releaseAllKeys(touch);
+}
+
+EMSCRIPTEN_KEEPALIVE void webSoundOn() {
+  soundOn = true;
+}
+
+EMSCRIPTEN_KEEPALIVE const int16_t* webSamples(uint32_t count) {
+  if (count > sizeof samples / sizeof samples[0]) {
+    count = sizeof samples / sizeof samples[0];
+  }
+  generateTone(tones, samples, count);
+  return samples;
+}
+
+}  // extern "C"

@@ -1,0 +1,505 @@
+// The page's side of the browser host: the canvas, the clock, the keys, the
+// touch buttons, the game pads and the sound. The game itself (WebHost.cpp)
+// calls in through the global asteroidesHost; the page calls back into the
+// running instance's exports (_webKey and the others).
+//
+// What tests and tools may rely on, kept stable:
+//   #screen                   the canvas, 128 x 96. After each presented frame,
+//                             once drawn, it gets a CustomEvent "frame",
+//                             dispatched synchronously, whose detail is the
+//                             frame's number in the run, from 1.
+//   asteroides.recording()    the run so far, as --record writes it: a
+//                             character a presented frame ("." none, the key,
+//                             or "@" + mask), with the final "q" once ended.
+//   asteroides.link()         the run so far as a #replay= address.
+//   asteroides.frame          frames presented in this run.
+//   asteroides.asked          ms of sleep the run's frame waits have asked for.
+//   asteroides.ended          true once q (or a failure) has ended the run.
+//   asteroides.audio          the AudioContext, null until the first key,
+//                             click or tap; 48 kHz.
+//   asteroides.sound          the GainNode every tone leaves through, after
+//                             the mute and before the speakers: connect a tap
+//                             (an AudioWorkletNode) to it to hear what plays.
+//   asteroides.soundReady     a promise, settled once the tones play (null
+//                             before the sound is started).
+//   #pad button[data-key]     the touch buttons: data-key "w" "a" "s" "d" and
+//                             " " (fire); ids key-w, key-a, key-s, key-d,
+//                             key-fire. Shown with body.touch.
+//   #mute                     the mute button; aria-pressed "true" when muted,
+//                             remembered in localStorage "asteroides-mute".
+//   #full                     the fullscreen button (as the f key).
+//   #link                     the run so far as a link (its href is set when
+//                             it is pointed at, focused or copied).
+//   #end                      shown once a run has ended.
+"use strict";
+(function () {
+  const W = 128;
+  const H = 96;
+  const RATE = 48000;
+  const LEAD = 0.05;  // s of sound queued ahead of what plays
+  // ms of oversleep (or of a timer that fired early) made up at most, a
+  // frame; beyond, it is dropped.
+  const MOST_OWED = 15;
+  // The game's key codes and their bits, as common/HeldKeys.h has them.
+  const CODES = {w: 119, a: 97, s: 115, d: 100, " ": 32, q: 113,
+                 arrowup: 119, arrowleft: 97, arrowdown: 115, arrowright: 100};
+  const PRESS = 1;
+  const RELEASE = 3;
+  const UP = 1, LEFT = 2, DOWN = 4, RIGHT = 8, FIRE = 16;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $("screen");
+  const view = $("view");
+  const end = $("end");
+  const endText = end.textContent;
+  const mute = $("mute");
+  const link = $("link");
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(W, H);
+  const shown = new Uint32Array(image.data.buffer);
+
+  const page = window.asteroides = {
+    frame: 0,
+    asked: 0,
+    ended: false,
+    audio: null,
+    sound: null,
+    soundReady: null,
+    recording: () => recorded,
+    link: runLink,
+  };
+
+  let game = null;     // the running instance's module
+  let memory = null;   // its memory
+  let run = 0;         // runs started: an earlier run's wake-ups are dropped
+  let recorded = "";
+  let owed = 0;        // ms the last sleeps overslept, taken off the next one
+  let waiting = null;  // a wake-up held back while the page is hidden
+  let muted = false;
+  let soundOn = false;  // the sound has started: tones are played from now on
+  let tone = null;     // the AudioWorkletNode that plays the samples
+  let written = 0;     // samples handed to it so far
+
+  try {
+    muted = localStorage.getItem("asteroides-mute") === "1";
+  } catch (e) {}
+
+  // ---- The game's side calls these ----
+
+  const host = window.asteroidesHost = {
+    replay: "",
+    start(module, buffer) {
+      game = module;
+      memory = buffer;
+      if (soundOn) {
+        game._webSoundOn();
+      }
+    },
+    copyReplay(to) {
+      const bytes = new Uint8Array(memory, to, host.replay.length);
+      for (let i = 0; i < bytes.length; i++) {
+        bytes[i] = host.replay.charCodeAt(i);
+      }
+    },
+    pad,
+    present(pixels, rows, rowBytes, width, height, key) {
+      const bytes = pixels ? new Uint8Array(memory, pixels, rows * rowBytes) : new Uint8Array(0);
+      width = Math.min(width, W, rowBytes * 8);
+      height = Math.min(height, H, rows);
+      shown.fill(0xff000000);
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          if (bytes[y * rowBytes + (x >> 3)] & (0x80 >> (x & 7))) {
+            shown[y * W + x] = 0xffffffff;
+          }
+        }
+      }
+      context.putImageData(image, 0, 0);
+      recorded += String.fromCharCode(key);
+      canvas.dispatchEvent(new CustomEvent("frame", {detail: ++page.frame}));
+    },
+    // Sleeps as asked, making up for the browser's timers firing late, so
+    // that the game keeps its pace; never tied to the screen's refresh.
+    // While the page is hidden the wake-up waits for it to be shown.
+    sleep(micros, wake) {
+      const mine = run;
+      const asked = micros / 1000;
+      page.asked += asked;
+      const start = performance.now();
+      setTimeout(() => {
+        if (mine !== run || page.ended) {
+          return;
+        }
+        owed = Math.min(Math.max(owed + performance.now() - start - asked, -MOST_OWED), MOST_OWED);
+        if (document.hidden) {
+          waiting = wake;
+        } else {
+          wake();
+        }
+      }, Math.max(asked - owed, 0));
+    },
+    end(message, length) {
+      page.ended = true;
+      if (message) {
+        const bytes = new Uint8Array(memory, message, length);
+        end.textContent = "No se puede jugar: " + String.fromCharCode(...bytes);
+      }
+      end.hidden = false;
+      link.href = runLink();
+    },
+  };
+
+  // ---- Runs ----
+
+  function replayOf(hash) {
+    const found = /^#replay=([A-Za-z0-9_+/-]*)=*$/.exec(hash);
+    if (!found) {
+      return "";
+    }
+    try {
+      return atob(found[1].replace(/-/g, "+").replace(/_/g, "/"));
+    } catch (e) {
+      return "";
+    }
+  }
+
+  function runLink() {
+    const data = btoa(recorded).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+    return location.href.split("#")[0] + "#replay=" + data;
+  }
+
+  function startRun() {
+    run++;
+    game = null;
+    recorded = "";
+    owed = 0;
+    waiting = null;
+    page.frame = 0;
+    page.asked = 0;
+    page.ended = false;
+    end.hidden = true;
+    end.textContent = endText;
+    let hash = location.hash;
+    try {
+      hash = decodeURIComponent(hash);
+    } catch (e) {}
+    host.replay = replayOf(hash);
+    makeAsteroides();
+  }
+
+  // After q, a key or a tap starts the game again from its start, without
+  // the replay that the address may still carry.
+  function newRun() {
+    try {
+      history.replaceState(null, "", location.href.split("#")[0]);
+    } catch (e) {}
+    startRun();
+  }
+
+  addEventListener("hashchange", startRun);
+
+  // ---- Keys ----
+
+  // The key as typed, in lower case (caps lock and Shift change nothing);
+  // on a keyboard whose letters are not Latin, the key where a US keyboard
+  // has the letter.
+  function keyOf(event) {
+    const key = event.key.toLowerCase();
+    const where = /^Key([A-Z])$/.exec(event.code);
+    return key.length === 1 && key > "~" && where ? where[1].toLowerCase() : key;
+  }
+
+  document.addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) {
+      return;  // the browser's
+    }
+    startSound();
+    const key = keyOf(event);
+    const code = CODES[key];
+    if (code !== undefined || key === "f") {
+      event.preventDefault();  // no scrolling, no find-as-you-type
+    }
+    if (event.repeat) {
+      return;
+    }
+    if (page.ended) {
+      if (key.length === 1 || code !== undefined) {
+        newRun();
+      }
+    } else if (key === "f") {
+      fullscreen();
+    } else if (code !== undefined && game) {
+      game._webKey(code, PRESS);
+    }
+  });
+
+  document.addEventListener("keyup", (event) => {
+    const code = CODES[keyOf(event)];
+    if (code !== undefined) {
+      event.preventDefault();
+      if (game) {
+        game._webKey(code, RELEASE);
+      }
+    }
+  });
+
+  function releaseAll() {
+    if (game) {
+      game._webReleaseAll();
+    }
+  }
+
+  // A key let go in another window never says so here. A blur only lets the
+  // keys go; hiding the page also stops the game and its sound.
+  addEventListener("blur", releaseAll);
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) {
+      releaseAll();
+      if (page.audio) {
+        page.audio.suspend();
+      }
+      return;
+    }
+    if (page.audio) {
+      page.audio.resume();
+    }
+    if (waiting) {
+      const wake = waiting;
+      waiting = null;
+      owed = 0;
+      wake();
+    }
+  });
+
+  // ---- Touch buttons: several fingers at once, each on one button ----
+
+  const fingers = new Map();  // pointer id: the code its button stands for
+  const pressed = {};         // code: fingers on it
+
+  function touchKey(code, down) {
+    pressed[code] = (pressed[code] || 0) + (down ? 1 : -1);
+    if (game && pressed[code] === (down ? 1 : 0)) {
+      game._webTouch(code, down ? PRESS : RELEASE);
+    }
+  }
+
+  function buttonAt(event) {
+    const button = document.elementFromPoint(event.clientX, event.clientY);
+    return button && button.dataset && button.dataset.key !== undefined ? button : null;
+  }
+
+  function moveFinger(event, button) {
+    const before = fingers.get(event.pointerId);
+    const now = button ? CODES[button.dataset.key] : undefined;
+    if (before === now) {
+      return;
+    }
+    if (before !== undefined) {
+      touchKey(before, false);
+      fingers.delete(event.pointerId);
+    }
+    if (now !== undefined) {
+      touchKey(now, true);
+      fingers.set(event.pointerId, now);
+    }
+  }
+
+  function showTouch() {
+    if (!document.body.classList.contains("touch")) {
+      document.body.classList.add("touch");
+      fit();
+    }
+  }
+
+  if (matchMedia("(pointer: coarse)").matches) {
+    showTouch();
+  }
+
+  document.addEventListener("pointerdown", (event) => {
+    startSound();
+    if (event.pointerType === "touch") {
+      showTouch();
+    }
+    if (page.ended && event.target.closest("#game")) {
+      event.preventDefault();
+      newRun();
+      return;
+    }
+    const button = event.target.closest("#pad [data-key]");
+    if (button) {
+      event.preventDefault();
+      moveFinger(event, button);
+    }
+  });
+  document.addEventListener("pointermove", (event) => {
+    if (fingers.has(event.pointerId)) {
+      moveFinger(event, buttonAt(event));
+    }
+  });
+  for (const type of ["pointerup", "pointercancel"]) {
+    document.addEventListener(type, (event) => {
+      if (type === "pointerup") {
+        startSound();
+      }
+      moveFinger(event, null);
+    });
+  }
+  $("pad").addEventListener("contextmenu", (event) => event.preventDefault());
+
+  // ---- Game pads: the standard mapping, read every frame ----
+
+  function pad() {
+    let keys = 0;
+    let pads = [];
+    try {
+      pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    } catch (e) {}
+    for (const one of pads) {
+      if (!one) {
+        continue;
+      }
+      const button = (i) => one.buttons[i] && one.buttons[i].pressed;
+      const x = one.axes[0] || 0;
+      const y = one.axes[1] || 0;
+      if (button(12) || y < -0.5) keys |= UP;
+      if (button(14) || x < -0.5) keys |= LEFT;
+      if (button(13) || y > 0.5) keys |= DOWN;
+      if (button(15) || x > 0.5) keys |= RIGHT;
+      if (button(0)) keys |= FIRE;
+    }
+    return keys;
+  }
+
+  // ---- Sound: the game's tone generator, played through Web Audio ----
+
+  // Plays the samples posted to it in order, and silence when there are none.
+  // Loaded from a data: address: a blob: one counts as another origin's on a
+  // page opened from disk.
+  const PLAYER = "data:text/javascript," + encodeURIComponent(
+      "registerProcessor('asteroides',class extends AudioWorkletProcessor{" +
+      "constructor(){super();this.q=[];this.at=0;this.port.onmessage=e=>this.q.push(e.data)}" +
+      "process(i,o){const out=o[0][0];let n=0;while(n<out.length&&this.q.length){" +
+      "const b=this.q[0],k=Math.min(out.length-n,b.length-this.at);" +
+      "out.set(b.subarray(this.at,this.at+k),n);n+=k;this.at+=k;" +
+      "if(this.at===b.length){this.q.shift();this.at=0}}out.fill(0,n);return true}})");
+
+  // Browsers let a page sound only after a key, a click or a tap, and a
+  // touch's first pointerdown is not one yet: its pointerup is.
+  function startSound() {
+    const audio = page.audio;
+    if (audio) {
+      if (audio.state === "suspended" && !document.hidden) {
+        audio.resume();
+      }
+      return;
+    }
+    if (!window.AudioContext) {
+      return;
+    }
+    try {
+      page.audio = new AudioContext({sampleRate: RATE});
+    } catch (e) {
+      return;
+    }
+    const gain = page.sound = page.audio.createGain();
+    gain.gain.value = muted ? 0 : 1;
+    gain.connect(page.audio.destination);
+    // Without an AudioWorklet (a page served over plain http, say) the
+    // samples go as buffers, each started where the last one ends.
+    const worklet = page.audio.audioWorklet;
+    page.soundReady = (worklet ? worklet.addModule(PLAYER) : Promise.reject())
+        .then(() => {
+          tone = new AudioWorkletNode(page.audio, "asteroides",
+                                      {numberOfInputs: 0, outputChannelCount: [1]});
+          tone.connect(gain);
+        })
+        .catch(() => {})
+        .then(() => {
+          soundOn = true;
+          written = Math.floor(page.audio.currentTime * RATE);
+          if (game) {
+            game._webSoundOn();
+          }
+          setInterval(feed, 10);
+        });
+  }
+
+  function play(samples) {
+    if (tone) {
+      tone.port.postMessage(samples, [samples.buffer]);
+      return;
+    }
+    const buffer = page.audio.createBuffer(1, samples.length, RATE);
+    buffer.copyToChannel(samples, 0);
+    const source = page.audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(page.sound);
+    source.start(written / RATE);
+  }
+
+  // Hands over the samples up to LEAD ahead of what plays. After a gap (a
+  // page too busy to feed it) the tones go on from now.
+  function feed() {
+    const audio = page.audio;
+    if (!game || audio.state !== "running") {
+      return;
+    }
+    written = Math.max(written, Math.floor(audio.currentTime * RATE));
+    const wanted = Math.ceil((audio.currentTime + LEAD) * RATE);
+    while (written < wanted) {
+      const count = Math.min(wanted - written, RATE / 10);
+      const samples = new Int16Array(memory, game._webSamples(count), count);
+      const out = new Float32Array(count);
+      for (let i = 0; i < count; i++) {
+        out[i] = samples[i] / 32768;
+      }
+      play(out);
+      written += count;
+    }
+  }
+
+  function showMute() {
+    mute.textContent = muted ? "Sonido: no" : "Sonido: sí";
+    mute.setAttribute("aria-pressed", String(muted));
+  }
+
+  mute.addEventListener("click", () => {
+    muted = !muted;
+    try {
+      localStorage.setItem("asteroides-mute", muted ? "1" : "0");
+    } catch (e) {}
+    if (page.sound) {
+      page.sound.gain.value = muted ? 0 : 1;
+    }
+    showMute();
+  });
+  showMute();
+
+  // ---- The picture: the largest whole scale that fits ----
+
+  function fit() {
+    const scale = Math.max(1, Math.floor(Math.min(view.clientWidth / W, view.clientHeight / H)));
+    canvas.style.width = W * scale + "px";
+    canvas.style.height = H * scale + "px";
+  }
+
+  function fullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  addEventListener("resize", fit);
+  addEventListener("orientationchange", fit);
+  document.addEventListener("fullscreenchange", fit);
+  $("full").addEventListener("click", fullscreen);
+  $("full").hidden = !document.fullscreenEnabled;
+  for (const type of ["pointerenter", "pointerdown", "focus", "contextmenu"]) {
+    link.addEventListener(type, () => (link.href = runLink()));
+  }
+
+  fit();
+  startRun();
+})();
