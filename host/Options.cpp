@@ -1,17 +1,18 @@
 #include "host/Options.h"
 
+#include "host/WindowFit.h"
 #include "host/screen/GraphicsEncoder.h"
 #include "host/sound/Sound.h"
-#include "host/WindowFit.h"
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 HostOptions hostOptions;
 
@@ -66,13 +67,14 @@ constexpr char kUsage[] =
     "                      Without -b: half blocks in reverse video (128 x 49 cells),\n"
     "                      the picture the game always had; in a smaller window,\n"
     "                      as -b auto, so that the bare command fits any window.\n"
-    "  -k, --keys=MODE     how keys are read with -b; MODE is one of\n"
+    "  -k, --keys=MODE     how keys are read; MODE is one of\n"
     "                        auto      held: through the kitty keyboard protocol where\n"
     "                                  the terminal speaks it, else through the X server\n"
     "                                  DISPLAY names, else by joining a key's repeats\n"
     "                        typed     one typed key a frame, as without -b\n"
     "                        held      as auto, but refused where neither the protocol\n"
     "                                  nor an X server is there\n"
+    "                      Without -b, auto and held run as -b auto, in any window.\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
     "      --sound         play the game's tones on the sound device (ALSA's default)\n"
@@ -80,9 +82,9 @@ constexpr char kUsage[] =
     "      --version       show the version and exit\n"
     "\n"
     "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
-    "With -b (and in a window too small without it) the arrow keys steer as w a s d\n"
-    "do, caps lock changes nothing, and Ctrl-L redraws the screen. NO_COLOR set and\n"
-    "not empty turns the colours off.\n";
+    "With -b (and wherever the game runs as -b auto without it) the arrow keys steer\n"
+    "as w a s d do, caps lock changes nothing, and Ctrl-L redraws the screen.\n"
+    "NO_COLOR set and not empty turns the colours off.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
@@ -91,20 +93,79 @@ constexpr char kVersion[] = "asteroides " ASTEROIDES_VERSION "\n";
 
 enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound };
 
-constexpr struct option kLongOptions[] = {
-    {"blitter", required_argument, nullptr, 'b'},
-    {"keys", required_argument, nullptr, 'k'},
-    {"record", required_argument, nullptr, kRecord},
-    {"replay", required_argument, nullptr, kReplay},
-    {"sound", no_argument, nullptr, kSound},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption},
-    {nullptr, 0, nullptr, 0},
+// The options, each by its long name and its letter (0: none), and the value
+// it takes, named as the usage text names it (null: it takes none).
+struct OptionSpec {
+  const char* name;
+  char letter;
+  const char* value;
+  int code;
 };
+
+constexpr OptionSpec kOptions[] = {
+    {"blitter", 'b', "NAME", 'b'},           {"keys", 'k', "MODE", 'k'},
+    {"record", 0, "FILE", kRecord},          {"replay", 0, "FILE", kReplay},
+    {"sound", 0, nullptr, kSound},           {"help", 'h', nullptr, 'h'},
+    {"version", 0, nullptr, kVersionOption},
+};
+
+// The long option that `name` stands for: its whole name, or the start of
+// exactly one. Null when none; `candidates` then lists those it could be.
+const OptionSpec* longOption(std::string_view name, std::vector<const OptionSpec*>& candidates) {
+  candidates.clear();
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name) {
+      return &spec;
+    }
+    if (!name.empty() && std::string_view(spec.name).substr(0, name.size()) == name) {
+      candidates.push_back(&spec);
+    }
+  }
+  return candidates.size() == 1 ? candidates.front() : nullptr;
+}
+
+const OptionSpec* shortOption(char letter) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.letter != 0 && spec.letter == letter) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+// "--record or --replay", "--a, --b or --c".
+std::string alternatives(const std::vector<const OptionSpec*>& specs) {
+  std::string text;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == specs.size() ? " or " : ", ";
+    }
+    text += std::string("--") + specs[i]->name;
+  }
+  return text;
+}
+
+// Bytes that a terminal would take as control characters, shown as \xNN
+// instead, so that a refusal naming what was typed never drives the terminal.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 [[noreturn]] void refuse(const std::string& message) {
   TVsoundEnd();  // a device opened before the refusal is closed
-  std::string line = "asteroides: " + message + " (see asteroides --help)\n";
+  std::string line = "asteroides: " + printable(message) + " (see asteroides --help)\n";
   std::fputs(line.c_str(), stderr);
   std::exit(2);
 }
@@ -150,6 +211,67 @@ const char* usageText() {
   return kUsage;
 }
 
+namespace {
+
+// Sets what one option, typed as `typed`, asks for; false, with `message`,
+// for a value that names nothing.
+bool take(int code,
+          const std::string& typed,
+          const char* value,
+          HostOptions& options,
+          bool& help,
+          bool& version,
+          std::string& message) {
+  switch (code) {
+    case 'b': {
+      const Named* found = lookUp(kBlitters, value);
+      if (found == nullptr) {
+        message = std::string("unknown blitter '") + value +
+                  "'; the blitters are half, quadrant, sextant, braille, sixel, kitty and auto";
+        return false;
+      }
+      options.presentation = found->presentation;
+      return true;
+    }
+    case 'k': {
+      const NamedKeys* found = lookUp(kKeyModes, value);
+      if (found == nullptr) {
+        message =
+            std::string("unknown keys mode '") + value + "'; the modes are auto, typed and held";
+        return false;
+      }
+      options.keys = found->keys;
+      options.keysGiven = true;
+      return true;
+    }
+    case kRecord:
+    case kReplay:
+      // An empty name would read as no file at all.
+      if (value[0] == '\0') {
+        message = "option '" + typed + "' needs a FILE";
+        return false;
+      }
+      (code == kRecord ? options.recordPath : options.replayPath) = value;
+      return true;
+    case kSound:
+      options.sound = true;
+      return true;
+    case 'h':
+      help = true;
+      return true;
+    default:
+      version = true;
+      return true;
+  }
+}
+
+}  // namespace
+
+// The command line as GNU programs read it: options and other arguments in
+// any order, up to "--"; long options by any unambiguous start of their
+// name, their value after "=" or as the next argument; short ones alone or
+// run together ("-hbhalf"), a value the rest of the argument or the next.
+// Every problem names the option as it was typed.
 OptionsVerdict parseOptions(int argc,
                             char** argv,
                             const char* noColor,
@@ -159,80 +281,97 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
-  // getopt_long keeps its place in globals: start afresh, and keep its own
-  // messages off (ours name the problem and point at --help).
-  optind = 0;
-  opterr = 0;
-  for (;;) {
-    int code = getopt_long(argc, argv, ":b:k:h", kLongOptions, nullptr);
-    if (code == -1) {
+  const char* stray = nullptr;  // the first argument that is no option
+  std::vector<const OptionSpec*> candidates;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") {
+      if (stray == nullptr && i + 1 < argc) {
+        stray = argv[i + 1];
+      }
       break;
     }
-    switch (code) {
-      case 'b': {
-        const Named* found = lookUp(kBlitters, optarg);
-        if (found == nullptr) {
-          message = std::string("unknown blitter '") + optarg +
-                    "'; the blitters are half, quadrant, sextant, braille, sixel, kitty and auto";
-          return OptionsVerdict::refuse;
-        }
-        options.presentation = found->presentation;
-        break;
+    if (argument.size() < 2 || argument[0] != '-') {
+      if (stray == nullptr) {
+        stray = argv[i];
       }
-      case 'k': {
-        const NamedKeys* found = lookUp(kKeyModes, optarg);
-        if (found == nullptr) {
-          message =
-              std::string("unknown keys mode '") + optarg + "'; the modes are auto, typed and held";
-          return OptionsVerdict::refuse;
-        }
-        options.keys = found->keys;
-        options.keysGiven = true;
-        break;
-      }
-      case kRecord:
-        options.recordPath = optarg;
-        break;
-      case kReplay:
-        options.replayPath = optarg;
-        break;
-      case kSound:
-        options.sound = true;
-        break;
-      case 'h':
-        help = true;
-        break;
-      case kVersionOption:
-        version = true;
-        break;
-      case ':': {
-        const char* name = argv[optind - 1];
-        message = std::string("option '") + name + "' needs an argument";
+      continue;
+    }
+    if (argument[1] == '-') {
+      std::size_t equals = argument.find('=');
+      std::string typed = argument.substr(0, equals);
+      const OptionSpec* spec = longOption(std::string_view(typed).substr(2), candidates);
+      if (spec == nullptr) {
+        message = candidates.empty()
+                      ? "unknown option '" + (typed == "--" ? argument : typed) + "'"
+                      : "option '" + typed + "' is ambiguous: " + alternatives(candidates);
         return OptionsVerdict::refuse;
       }
-      default: {
-        const char* name = argv[optind - 1];
-        if (optopt != 0) {
-          message = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+      const char* value = nullptr;
+      if (spec->value == nullptr) {
+        if (equals != std::string::npos) {
+          message = "option '" + typed + "' takes no value";
+          return OptionsVerdict::refuse;
+        }
+      } else if (equals != std::string::npos) {
+        value = argv[i] + equals + 1;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        message = "option '" + typed + "' needs a " + spec->value;
+        return OptionsVerdict::refuse;
+      }
+      if (!take(spec->code, typed, value, options, help, version, message)) {
+        return OptionsVerdict::refuse;
+      }
+      continue;
+    }
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const OptionSpec* spec = shortOption(argument[at]);
+      if (spec == nullptr) {
+        // A letter beyond ASCII is all of its UTF-8 bytes.
+        std::size_t length = 1;
+        if ((static_cast<unsigned char>(argument[at]) & 0xC0) == 0xC0) {
+          while (at + length < argument.size() &&
+                 (static_cast<unsigned char>(argument[at + length]) & 0xC0) == 0x80) {
+            ++length;
+          }
+        }
+        message = "unknown option '-" + argument.substr(at, length) + "'";
+        return OptionsVerdict::refuse;
+      }
+      const std::string typed = std::string("-") + spec->letter;
+      const char* value = nullptr;
+      if (spec->value != nullptr) {
+        if (at + 1 < argument.size()) {
+          value = argv[i] + at + 1;
+        } else if (i + 1 < argc) {
+          value = argv[++i];
         } else {
-          message = std::string("unknown option '") + name + "'";
+          message = "option '" + typed + "' needs a " + spec->value;
+          return OptionsVerdict::refuse;
         }
+      }
+      if (!take(spec->code, typed, value, options, help, version, message)) {
         return OptionsVerdict::refuse;
+      }
+      if (value != nullptr) {
+        break;
       }
     }
   }
-  if (optind < argc) {
-    message = std::string("unexpected argument '") + argv[optind] + "'";
+  if (stray != nullptr) {
+    message = std::string("unexpected argument '") + stray + "'";
     return OptionsVerdict::refuse;
   }
   if (options.presentation == Presentation::classic) {
-    // The classic output asks the terminal nothing, so it cannot know of
-    // held keys.
     if (options.keysGiven && options.keys != KeysMode::typed) {
-      message = "--keys=held and --keys=auto need -b";
-      return OptionsVerdict::refuse;
+      // Held keys are found by asking the terminal, which the classic output
+      // never does: asking for them asks for the picture that can.
+      options.presentation = Presentation::automatic;
+    } else {
+      options.keys = KeysMode::typed;
     }
-    options.keys = KeysMode::typed;
   }
   if (!options.recordPath.empty() && options.recordPath == options.replayPath) {
     message = "cannot record into the file being replayed";

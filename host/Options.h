@@ -17,7 +17,8 @@ enum class Presentation : uint8_t {
   automatic  // chosen at start from what the terminal answers and the window fits
 };
 
-// How keys are read with -b.
+// How keys are read with -b. Without it, -k auto and -k held run as -b auto,
+// and keys are typed.
 enum class KeysMode : uint8_t {
   automatic,  // held keys when the terminal reports them, typed otherwise
   typed,      // a byte a frame, as the terminal types them
@@ -26,7 +27,7 @@ enum class KeysMode : uint8_t {
 
 struct HostOptions {
   Presentation presentation = Presentation::classic;
-  KeysMode keys = KeysMode::automatic;  // without -b keys are always typed
+  KeysMode keys = KeysMode::automatic;  // typed in the classic output
   bool keysGiven = false;               // -k was on the command line
   bool colour = true;                   // false when NO_COLOR is set and not empty
   std::string recordPath;               // --record: a new file to write the keys to
@@ -55,8 +56,8 @@ extern HostOptions hostOptions;
 // Parses the command line into `hostOptions` before anything else happens:
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
-// Without -b, in a window too small for the classic output, it runs as
-// -b auto (WindowFit.h). Opens the record and replay files (a file that
+// Without -b, -k auto and -k held run as -b auto, and so does the bare
+// command in a window too small for the classic output (WindowFit.h). Opens the record and replay files (a file that
 // cannot be created or read is refused the same way), and with --sound the
 // sound device, before the record file is created (a device that cannot be
 // opened is refused the same way).

@@ -259,6 +259,25 @@ int32_t readKey() {
   std::exit(status);
 }
 
+constexpr char kHeldKeysNeed[] =
+    "--keys=held needs the kitty keyboard protocol in the terminal, or an X server reachable "
+    "through DISPLAY";
+
+// A refusal at start, with the terminal and standard output as they were
+// found. The recording made for this run is still empty: it goes with the run.
+[[noreturn]] void refuseUntouched(const char* message) {
+  if (hostHooks == nullptr) {
+    if (recordFd >= 0) {
+      close(recordFd);
+      recordFd = -1;
+      unlink(hostOptions.recordPath.c_str());
+    }
+    std::string line = std::string("asteroides: ") + message + "\n";
+    TVwriteAll(STDERR_FILENO, line.data(), line.size());
+  }
+  endProcess(2);
+}
+
 int keyIs(uint8_t bit) {
   return (keyMaskOf(ch, ch == chordKey) & bit) != 0 ? 1 : 0;
 }
@@ -283,6 +302,18 @@ void TVsetup() {
   bool heldWanted =
       presentingWithBlitter && hostOptions.keys != KeysMode::typed && isatty(STDIN_FILENO);
   bool server = heldWanted && xkeysConnect();
+  // -k held that nothing here can give is refused before the terminal is
+  // touched. Only a terminal that may speak the keyboard protocol has to be
+  // asked first, and then the questions are on the screen before the refusal.
+  if (presentingWithBlitter && hostOptions.keys == KeysMode::held && !server) {
+    if (!isatty(STDIN_FILENO)) {
+      refuseUntouched(
+          "--keys=held reads the keys from the keyboard, and standard input is not a terminal");
+    }
+    if (!presentationCanAsk()) {
+      refuseUntouched(kHeldKeysNeed);
+    }
+  }
   if (tcgetattr(STDIN_FILENO, &oldt) == 0) {
     newt = oldt;
     // No line editing: keys arrive one byte at a time, without waiting for Enter.
@@ -301,9 +332,7 @@ void TVsetup() {
   if (presentingWithBlitter) {
     // Asking the terminal needs the game's mode: its answers come as input.
     if (!presentationStart(presentation, hostOptions.keys, server)) {
-      TVrefuse(
-          "--keys=held needs the kitty keyboard protocol in the terminal, or an X server "
-          "reachable through DISPLAY");
+      TVrefuse(kHeldKeysNeed);
     }
     return;
   }
@@ -384,16 +413,8 @@ void TVsleep(uint32_t micros) {
 void TVrefuse(const char* message) {
   if (hostHooks == nullptr) {
     restoreTerminal();
-    // The recording made for this run is still empty: it goes with the run.
-    if (recordFd >= 0) {
-      close(recordFd);
-      recordFd = -1;
-      unlink(hostOptions.recordPath.c_str());
-    }
-    std::string line = std::string("asteroides: ") + message + "\n";
-    TVwriteAll(STDERR_FILENO, line.data(), line.size());
   }
-  endProcess(2);
+  refuseUntouched(message);
 }
 
 void TVabort(const char* message) {

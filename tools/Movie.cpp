@@ -11,7 +11,12 @@
 #include "tvout/TVout.h"
 
 #if ASTEROIDES_GIF
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -171,9 +176,18 @@ Rect changed(const MovieFrame* before, const MovieFrame& after) {
 class GifWriter {
  public:
   GifWriter(const std::string& path, int scale, std::string& error) : scale_(scale), error_(error) {
+    // Opened here rather than by giflib, which creates its files for their
+    // owner alone (0600): a picture is for anyone, as the umask allows.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      ok_ = false;
+      error_ = std::strerror(errno);
+      return;
+    }
     int code = 0;
-    gif_ = EGifOpenFileName(path.c_str(), false, &code);
+    gif_ = EGifOpenFileHandle(fd, &code);  // owns the descriptor from here on
     if (gif_ == nullptr) {
+      ::close(fd);
       fail(code);
       return;
     }

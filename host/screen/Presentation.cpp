@@ -284,6 +284,10 @@ std::size_t putNumber(char* out, unsigned value) {
 
 }  // namespace
 
+bool presentationCanAsk() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
   requestedMode = requested;
   if (isatty(STDOUT_FILENO)) {
@@ -292,7 +296,7 @@ bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
     alternateScreen = 1;  // the undo first: a restore from here on leaves it
     write(kAlternateScreen, sizeof kAlternateScreen - 1);
   }
-  bool talking = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  bool talking = presentationCanAsk();
   readWindow();
   bool pixelsUnknown = windowPixelsW == 0 || windowPixelsH == 0;
   bool askKeys = talking && keysMode != KeysMode::typed;

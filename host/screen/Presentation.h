@@ -7,6 +7,10 @@
 
 #include "host/Options.h"
 
+// Whether the terminal can be asked what it shows and how it reports keys:
+// its answers come on standard input, so both streams must be the terminal.
+bool presentationCanAsk();
+
 // Sets up the chosen presentation once the terminal is in the game's mode:
 // asks the terminal what it can show when `automatic` or sixel needs it, and
 // whether it reports held keys unless `keys` is typed (one wait of at most

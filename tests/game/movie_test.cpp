@@ -1,5 +1,6 @@
 // The movie of a run: the game played on a script of keys, the frames' times
 // in whole hundredths, and the GIF decoded back to the run's pictures.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -226,6 +227,34 @@ TEST(MovieGif, DecodesToTheRunsPicturesAndTimes) {
   }
   // The GIF lasts as long as the run, less under one hundredth.
   EXPECT_EQ(clock, micros / 10000);
+}
+
+// A new GIF is created as any file a program writes for people to look at:
+// for everyone, less what the umask takes away (0644 under umask 022, as the
+// game's recordings are).
+TEST(MovieGif, TheFileModeFollowsTheUmask) {
+  const std::vector<MovieFrame> movie = playKeys("..q");
+  ASSERT_EQ(movie.size(), 3u);
+  const std::string path =
+      ::testing::TempDir() + "movie_mode_test_" + std::to_string(getpid()) + ".gif";
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+  for (const Case& c : cases) {
+    std::remove(path.c_str());
+    mode_t saved = umask(c.umask);
+    std::string error;
+    bool written = writeMovie(path, movie, 1, error);
+    umask(saved);
+    ASSERT_TRUE(written) << error;
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << "umask " << std::oct << c.umask;
+    int width = 0, height = 0, colours = 0;
+    EXPECT_EQ(decode(path, width, height, colours).size(), 1u) << "not the run's one picture";
+  }
+  std::remove(path.c_str());
 }
 
 #endif

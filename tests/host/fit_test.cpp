@@ -77,6 +77,10 @@ TEST(Fit, TheDecisionFollowsTheWindowAndTheOptions) {
       {{}, 0, 24, Presentation::classic, KeysMode::typed},
       {{"-k", "typed"}, 80, 24, Presentation::automatic, KeysMode::typed},
       {{"--keys=typed"}, 130, 50, Presentation::classic, KeysMode::typed},
+      {{"-k", "auto"}, 80, 24, Presentation::automatic, KeysMode::automatic},
+      {{"-k", "auto"}, 130, 50, Presentation::automatic, KeysMode::automatic},
+      {{"--keys=held"}, 130, 50, Presentation::automatic, KeysMode::held},
+      {{"--keys=held"}, 0, 0, Presentation::automatic, KeysMode::held},
       {{"--record", "keys"}, 80, 24, Presentation::automatic, KeysMode::automatic},
       {{"-b", "half"}, 80, 24, Presentation::half, KeysMode::automatic},
       {{"-b", "braille", "-k", "held"}, 80, 24, Presentation::braille, KeysMode::held},
@@ -215,14 +219,39 @@ TEST(Fit, KeysFromAFileAreABytePerFrameAndNothingIsAsked) {
   EXPECT_EQ(job.output.find(kClassicFrame), std::string::npos);
 }
 
-// -k auto and -k held still need -b, whatever the window.
-TEST(Fit, HeldKeysWithoutBAreRefusedInASmallWindowToo) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"-k", "held"}, std::vector<std::string>{"--keys=auto"}}) {
-    PtyJob job(ASTEROIDES_BINARY, arguments, sized(24, 80));
-    expectExitedRestoring(job, job.finish(), 2);
-    EXPECT_EQ(job.output.find('\033'), std::string::npos) << job.output;
-    EXPECT_NE(job.output.find("need -b"), std::string::npos) << job.output;
+// -k auto and -k held without -b run as -b auto in any window: the terminal
+// is asked how it reports keys, and here says it speaks the keyboard
+// protocol (flags 0, then 11 kept after the push); the frames are the ones
+// that fit.
+TEST(Fit, HeldKeysWithoutBRunAsBAutoInAnyWindow) {
+  const std::string kAsk = "\033[?u\033[c";
+  const std::string kPush = "\033[>11u";
+  const std::string kAttributes = "\033[?62;22c";
+  struct Case {
+    std::vector<std::string> arguments;
+    uint16_t columns, lines;
+    CellBlitter blitter;
+  } cases[] = {
+      {{"-k", "auto"}, 80, 24, CellBlitter::braille},
+      {{"--keys=held"}, 80, 24, CellBlitter::braille},
+      {{"-k", "held"}, 130, 50, CellBlitter::half},
+      {{"--keys=auto"}, 130, 50, CellBlitter::half},
+  };
+  for (const Case& c : cases) {
+    std::string name =
+        c.arguments[0] + " in " + std::to_string(c.columns) + " x " + std::to_string(c.lines);
+    PtyJob job(HOSTPROBE_BINARY, c.arguments, sized(c.lines, c.columns));
+    ASSERT_TRUE(job.pumpUntil([&] { return job.output.find(kAsk) != std::string::npos; })) << name;
+    job.type("\033[?0u" + kAttributes);
+    ASSERT_TRUE(job.pumpUntil([&] { return job.output.find(kPush + kAsk) != std::string::npos; }))
+        << name;
+    job.type("\033[?11u" + kAttributes);
+    ASSERT_TRUE(job.pumpUntil([&] { return occurrences(job.output, kCellFrame) >= 3; })) << name;
+    job.type("q");
+    expectExitedRestoring(job, job.finish(), 0);
+    EXPECT_EQ(job.output.find(kClassicStart), std::string::npos) << name;
+    EXPECT_EQ(job.output.find(kClassicFrame), std::string::npos) << name;
+    expectFittedFrames(job.output, c.blitter, c.columns, c.lines, name);
   }
 }
 
