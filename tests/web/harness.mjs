@@ -234,6 +234,10 @@ export class Session {
   }
 
   async close() {
+    if (this.raw) {
+      await this.raw.close();
+      this.raw = null;
+    }
     if (this.browser) {
       await this.browser.close();
       this.browser = null;
@@ -409,4 +413,110 @@ export function mark(c, what) {
 
 export async function frameNow(page) {
   return page.evaluate(() => window.asteroides.frame);
+}
+
+// Chromium driven through the DevTools protocol itself, over a pipe, with
+// nothing else attached. Playwright keeps every page it drives visible (its
+// focus emulation holds the page as if captured), so a test of a hidden page
+// cannot use it: here a tab in the background is hidden, as in a browser.
+export class RawChromium {
+  constructor(session) {
+    this.session = session;
+    this.next = 0;
+    this.waiting = new Map();
+    this.listeners = [];
+  }
+
+  async launch() {
+    const { options, scratch } = this.session;
+    const profile = path.join(scratch, "profile");
+    this.process = spawn(options.chromium,
+      ["--headless", "--no-sandbox", ...chromiumFlags, "--remote-debugging-pipe",
+       `--user-data-dir=${profile}`, "about:blank"],
+      { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    this.process.stderr.on("data", () => {});
+    let pending = "";
+    this.process.stdio[4].on("data", (data) => {
+      pending += data.toString("utf8");
+      for (let end = pending.indexOf("\0"); end >= 0; end = pending.indexOf("\0")) {
+        const message = JSON.parse(pending.slice(0, end));
+        pending = pending.slice(end + 1);
+        if (message.id !== undefined && this.waiting.has(message.id)) {
+          const { resolve, reject } = this.waiting.get(message.id);
+          this.waiting.delete(message.id);
+          message.error ? reject(new Failure(`${message.error.message} (${JSON.stringify(message.error)})`))
+                        : resolve(message.result);
+        } else if (message.method) {
+          this.listeners.forEach((listener) => listener(message));
+        }
+      }
+    });
+    this.exited = new Promise((resolve) => this.process.on("exit", resolve));
+    const targets = await this.send("Target.getTargets");
+    const blank = targets.targetInfos.find((target) => target.type === "page");
+    check(blank, "chromium opened no page");
+    this.pageTarget = blank.targetId;
+    this.page = (await this.send("Target.attachToTarget", { targetId: blank.targetId, flatten: true })).sessionId;
+    await this.send("Page.enable", {}, this.page);
+    await this.send("Runtime.enable", {}, this.page);
+    this.listeners.push((message) => {
+      if (message.method === "Runtime.exceptionThrown" && message.sessionId === this.page) {
+        console.log(`page error: ${message.params.exceptionDetails.text} ${
+          message.params.exceptionDetails.exception ? message.params.exceptionDetails.exception.description : ""}`);
+      }
+    });
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = ++this.next;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      this.process.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + "\0");
+    });
+  }
+
+  // An expression's value in the page, awaited when it is a promise; or,
+  // as playwright's page.evaluate, a function's called with `arg`.
+  async evaluate(expression, arg) {
+    if (typeof expression === "function") {
+      expression = `(${expression})(${arg === undefined ? "" : JSON.stringify(arg)})`;
+    }
+    const result = await this.send("Runtime.evaluate",
+      { expression, returnByValue: true, awaitPromise: true }, this.page);
+    if (result.exceptionDetails) {
+      throw new Failure(`in the page: ${result.exceptionDetails.text} ${
+        result.exceptionDetails.exception ? result.exceptionDetails.exception.description : ""}`);
+    }
+    return result.result.value;
+  }
+
+  async open(url) {
+    await this.send("Page.addScriptToEvaluateOnNewDocument", { source: instrument }, this.page);
+    await this.send("Page.navigate", { url }, this.page);
+  }
+
+  async waitFor(expression, timeout = 60000) {
+    const until = Date.now() + timeout;
+    while (!(await this.evaluate(expression))) {
+      check(Date.now() < until, `timed out waiting for ${expression}`);
+      await sleep(5);
+    }
+  }
+
+  key(type, key, code, keyCode) {
+    return this.send("Input.dispatchKeyEvent", {
+      type, key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode,
+      ...(type === "keyDown" ? { text: key, unmodifiedText: key } : {}),
+    }, this.page);
+  }
+
+  async close() {
+    if (this.process && this.process.exitCode === null) {
+      await this.send("Browser.close").catch(() => {});
+      const gone = await Promise.race([this.exited.then(() => true), sleep(5000).then(() => false)]);
+      if (!gone) {
+        this.process.kill("SIGKILL");
+      }
+    }
+  }
 }

@@ -3,12 +3,13 @@
 // cannot run here (it says why), 1 when one fails.
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
 import * as frames from "./frames.mjs";
+import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";
 import * as pad from "./pad.mjs";
 import * as sound from "./sound.mjs";
 import * as touch from "./touch.mjs";
 
-const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests };
+const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
