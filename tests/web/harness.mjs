@@ -88,6 +88,11 @@ export async function prepare(options, name) {
   if (!options.chromium) {
     throw new Skip("no chromium on PATH (Debian: apt-get install chromium)");
   }
+  try {
+    fs.accessSync(options.chromium, fs.constants.X_OK);
+  } catch (e) {
+    throw new Skip(`no chromium at ${options.chromium} (Debian: apt-get install chromium)`);
+  }
   if (!fs.existsSync(options.page)) {
     throw new Skip(`no page at ${options.page} (cmake --preset web && cmake --build --preset web)`);
   }
