@@ -111,7 +111,9 @@ export async function prepare(options, name) {
   } else {
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), `asteroides-web-${name}-`));
   }
-  return new Session(options, playwright.chromium, scratch);
+  const session = new Session(options, playwright.chromium, scratch);
+  session.temporary = !options.scratch;  // removed once the test has passed
+  return session;
 }
 
 // URL-safe base64, as the page's #replay= takes it.

@@ -1,6 +1,8 @@
 // Runs browser tests by name: node tests/web/run.mjs [options] NAME...
 // (harness.mjs says which options). Status 0 when all pass, 77 when one
 // cannot run here (it says why), 1 when one fails.
+import fs from "node:fs";
+
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
@@ -39,6 +41,10 @@ for (const name of options.names) {
     session = await prepare(options, name);
     await all[name](session);
     console.log(`${name}: passed`);
+    if (session.temporary) {
+      await session.close();
+      fs.rmSync(session.scratch, { recursive: true, force: true });
+    }
   } catch (error) {
     if (error instanceof Skip && process.env.ASTEROIDES_BROWSER_TESTS_REQUIRED === "1") {
       console.log(`${name}: FAILED: cannot run, and ASTEROIDES_BROWSER_TESTS_REQUIRED is 1: ${error.message}`);
