@@ -5,7 +5,8 @@
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build needs of the native one; tests add theirs.
+# What the browser's build needs of the native one (the browser tests
+# build their frame dumper through a target of their own, native-framedump).
 set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
