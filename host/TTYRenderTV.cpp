@@ -21,7 +21,6 @@
 #include "host/sound/Sound.h"
 #include "tvout/TVout.h"
 
-int32_t ch = 0;
 uint32_t viewWidth = 128;
 uint32_t viewHeight = 96;
 struct termios oldt;
@@ -49,12 +48,6 @@ volatile sig_atomic_t presentingWithBlitter = 0;
 // nothing is lost however the program ends; -1 when not recording.
 int recordFd = -1;
 Replay replay;  // --replay's keys, taken from hostOptions at start
-
-// The frame's key byte may stand for several keys ('@' + mask) when it came
-// from held keys, a --replay file or the headless seam, never when typed. This
-// is that byte then; a `ch` set any other way reads as typed.
-constexpr int32_t kNoChord = -2;
-int32_t chordKey = kNoChord;
 
 constexpr char kResetAttributes[] = "\033[0m";
 
@@ -278,10 +271,6 @@ constexpr char kHeldKeysNeed[] =
   endProcess(2);
 }
 
-int keyIs(uint8_t bit) {
-  return (keyMaskOf(ch, ch == chordKey) & bit) != 0 ? 1 : 0;
-}
-
 }  // namespace
 
 void TVsetup() {
@@ -365,26 +354,6 @@ int pollEvent() {
     }
   }
   endProcess(0);
-}
-
-int pollFire() {
-  return keyIs(kKeyFire);
-}
-
-int pollLeft() {
-  return keyIs(kKeyLeft);
-}
-
-int pollRight() {
-  return keyIs(kKeyRight);
-}
-
-int pollUp() {
-  return keyIs(kKeyUp);
-}
-
-int pollDown() {
-  return keyIs(kKeyDown);
 }
 
 void TVsleep(uint32_t micros) {

@@ -9,10 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FrameKey.h"  // ch, the frame's key
 #include "common/Host.h"
 
-extern int32_t
-    ch;  // last byte read from standard input; -1 when none was waiting, 0 before the first frame
 extern struct termios oldt;  // standard input's terminal attributes as found at start-up
 extern struct termios newt;  // the attributes while the game runs: oldt without ICANON and ECHO
 extern int32_t oldf;         // standard input's file-status flags as found at start-up

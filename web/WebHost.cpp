@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/FrameKey.h"
 #include "common/HeldKeys.h"
 #include "common/Host.h"
 #include "common/Recording.h"
@@ -31,7 +32,6 @@ namespace {
 HeldKeys keyboard;
 HeldKeys touch;
 Replay replay;         // the page's #replay=, played before the keys take over
-int32_t ch = 0;        // the frame's key: a key, '@' + mask, q, or -1 for none
 bool soundOn = false;  // the page has a running AudioContext to play to
 ToneGenerator tones;
 int16_t samples[kSampleRate / 10];  // the largest batch the page asks for: 100 ms
@@ -74,6 +74,7 @@ void TVrefresh() {
   uint8_t mask = takeFrameKeys(keyboard) | takeFrameKeys(touch) | static_cast<uint8_t>(jsPadKeys());
   int32_t held = frameKeyOf(mask);
   ch = replaying(replay) && held != kQuitKey ? nextReplayKey(replay) : held;
+  chordKey = ch;  // held keys and replays both make chords
   jsPresent(display.pixels, display.rows, display.row_bytes, viewWidth, viewHeight,
             static_cast<unsigned char>(recordedKey(ch, true)));
   if (ch == kQuitKey) {
@@ -86,34 +87,6 @@ void TVrefresh() {
 
 void TVsleep(uint32_t micros) {
   jsSleep(micros);
-}
-
-namespace {
-
-int keyIs(uint8_t bit) {
-  return (keyMaskOf(ch, true) & bit) != 0 ? 1 : 0;
-}
-
-}  // namespace
-
-int pollFire() {
-  return keyIs(kKeyFire);
-}
-
-int pollLeft() {
-  return keyIs(kKeyLeft);
-}
-
-int pollRight() {
-  return keyIs(kKeyRight);
-}
-
-int pollUp() {
-  return keyIs(kKeyUp);
-}
-
-int pollDown() {
-  return keyIs(kKeyDown);
 }
 
 // A tone the page cannot play yet (no key, click or tap so far) is dropped,
