@@ -95,14 +95,14 @@ enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound };
 
 // The options, each by its long name and its letter (0: none), and the value
 // it takes, named as the usage text names it (null: it takes none).
-struct OptionSpec {
+struct KnownOption {
   const char* name;
   char letter;
   const char* value;
   int code;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"blitter", 'b', "NAME", 'b'},           {"keys", 'k', "MODE", 'k'},
     {"record", 0, "FILE", kRecord},          {"replay", 0, "FILE", kReplay},
     {"sound", 0, nullptr, kSound},           {"help", 'h', nullptr, 'h'},
@@ -111,36 +111,36 @@ constexpr OptionSpec kOptions[] = {
 
 // The long option that `name` stands for: its whole name, or the start of
 // exactly one. Null when none; `candidates` then lists those it could be.
-const OptionSpec* longOption(std::string_view name, std::vector<const OptionSpec*>& candidates) {
+const KnownOption* longOption(std::string_view name, std::vector<const KnownOption*>& candidates) {
   candidates.clear();
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) {
-      return &spec;
+  for (const KnownOption& known : kOptions) {
+    if (name == known.name) {
+      return &known;
     }
-    if (!name.empty() && std::string_view(spec.name).substr(0, name.size()) == name) {
-      candidates.push_back(&spec);
+    if (!name.empty() && std::string_view(known.name).substr(0, name.size()) == name) {
+      candidates.push_back(&known);
     }
   }
   return candidates.size() == 1 ? candidates.front() : nullptr;
 }
 
-const OptionSpec* shortOption(char letter) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.letter != 0 && spec.letter == letter) {
-      return &spec;
+const KnownOption* shortOption(char letter) {
+  for (const KnownOption& known : kOptions) {
+    if (known.letter != 0 && known.letter == letter) {
+      return &known;
     }
   }
   return nullptr;
 }
 
 // "--record or --replay", "--a, --b or --c".
-std::string alternatives(const std::vector<const OptionSpec*>& specs) {
+std::string alternatives(const std::vector<const KnownOption*>& options) {
   std::string text;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < options.size(); ++i) {
     if (i > 0) {
-      text += i + 1 == specs.size() ? " or " : ", ";
+      text += i + 1 == options.size() ? " or " : ", ";
     }
-    text += std::string("--") + specs[i]->name;
+    text += std::string("--") + options[i]->name;
   }
   return text;
 }
@@ -282,7 +282,7 @@ OptionsVerdict parseOptions(int argc,
   bool help = false;
   bool version = false;
   const char* stray = nullptr;  // the first argument that is no option
-  std::vector<const OptionSpec*> candidates;
+  std::vector<const KnownOption*> candidates;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--") {
@@ -300,15 +300,15 @@ OptionsVerdict parseOptions(int argc,
     if (argument[1] == '-') {
       std::size_t equals = argument.find('=');
       std::string typed = argument.substr(0, equals);
-      const OptionSpec* spec = longOption(std::string_view(typed).substr(2), candidates);
-      if (spec == nullptr) {
+      const KnownOption* known = longOption(std::string_view(typed).substr(2), candidates);
+      if (known == nullptr) {
         message = candidates.empty()
                       ? "unknown option '" + (typed == "--" ? argument : typed) + "'"
                       : "option '" + typed + "' is ambiguous: " + alternatives(candidates);
         return OptionsVerdict::refuse;
       }
       const char* value = nullptr;
-      if (spec->value == nullptr) {
+      if (known->value == nullptr) {
         if (equals != std::string::npos) {
           message = "option '" + typed + "' takes no value";
           return OptionsVerdict::refuse;
@@ -318,17 +318,17 @@ OptionsVerdict parseOptions(int argc,
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        message = "option '" + typed + "' needs a " + spec->value;
+        message = "option '" + typed + "' needs a " + known->value;
         return OptionsVerdict::refuse;
       }
-      if (!take(spec->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, message)) {
         return OptionsVerdict::refuse;
       }
       continue;
     }
     for (std::size_t at = 1; at < argument.size(); ++at) {
-      const OptionSpec* spec = shortOption(argument[at]);
-      if (spec == nullptr) {
+      const KnownOption* known = shortOption(argument[at]);
+      if (known == nullptr) {
         // A letter beyond ASCII is all of its UTF-8 bytes.
         std::size_t length = 1;
         if ((static_cast<unsigned char>(argument[at]) & 0xC0) == 0xC0) {
@@ -340,19 +340,19 @@ OptionsVerdict parseOptions(int argc,
         message = "unknown option '-" + argument.substr(at, length) + "'";
         return OptionsVerdict::refuse;
       }
-      const std::string typed = std::string("-") + spec->letter;
+      const std::string typed = std::string("-") + known->letter;
       const char* value = nullptr;
-      if (spec->value != nullptr) {
+      if (known->value != nullptr) {
         if (at + 1 < argument.size()) {
           value = argv[i] + at + 1;
         } else if (i + 1 < argc) {
           value = argv[++i];
         } else {
-          message = "option '" + typed + "' needs a " + spec->value;
+          message = "option '" + typed + "' needs a " + known->value;
           return OptionsVerdict::refuse;
         }
       }
-      if (!take(spec->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, message)) {
         return OptionsVerdict::refuse;
       }
       if (value != nullptr) {
