@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/TTYRenderTV.h"
+#include "host/screen/Decimal.h"
 
 namespace {
 
@@ -144,20 +145,6 @@ char* put(char* p, const char* text, std::size_t length) {
   return p + length;
 }
 
-// Up to five digits: a window is at most 65535 cells along each axis.
-char* putNumber(char* p, unsigned n) {
-  char reversed[5];
-  unsigned count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0 && count < 5);
-  while (count > 0) {
-    *p++ = reversed[--count];
-  }
-  return p;
-}
-
 unsigned digits(unsigned n) {
   return n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
@@ -166,10 +153,10 @@ unsigned digits(unsigned n) {
 char* moveTo(char* p, unsigned line, unsigned column) {
   *p++ = '\033';
   *p++ = '[';
-  p = putNumber(p, line + 1);
+  p = putDecimal(p, line + 1);
   if (column > 0) {
     *p++ = ';';
-    p = putNumber(p, column + 1);
+    p = putDecimal(p, column + 1);
   }
   *p++ = 'H';
   return p;

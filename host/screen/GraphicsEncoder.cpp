@@ -12,6 +12,8 @@
 #include <png.h>
 #endif
 
+#include "host/screen/Decimal.h"
+
 namespace {
 
 // The framebuffer as encodeFrame reads it: most significant bit leftmost,
@@ -45,19 +47,6 @@ char* put(char* p, const char* text) {
   return p + length;
 }
 
-char* putNumber(char* p, uint64_t n) {
-  char reversed[20];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) {
-    *p++ = reversed[--count];
-  }
-  return p;
-}
-
 // A run of one sixel character: repeated plainly while that is no longer
 // than the "!<count><char>" form.
 char* putRun(char* p, char sixel, uint64_t count) {
@@ -68,7 +57,7 @@ char* putRun(char* p, char sixel, uint64_t count) {
     return p;
   }
   *p++ = '!';
-  p = putNumber(p, count);
+  p = putDecimal(p, count);
   *p++ = sixel;
   return p;
 }
@@ -79,9 +68,9 @@ char* putMove(char* p, const ImagePlace& place) {
     return put(p, "\033[H");
   }
   p = put(p, "\033[");
-  p = putNumber(p, place.line + 1u);
+  p = putDecimal(p, place.line + 1u);
   *p++ = ';';
-  p = putNumber(p, place.column + 1u);
+  p = putDecimal(p, place.column + 1u);
   *p++ = 'H';
   return p;
 }
@@ -125,9 +114,9 @@ std::size_t encodeSixel(const uint8_t* pixels,
   const uint64_t scaledHeight = static_cast<uint64_t>(height) * scale;
   char* p = putMove(out, place);
   p = put(p, kSixelStart);
-  p = putNumber(p, scaledWidth);
+  p = putDecimal(p, scaledWidth);
   *p++ = ';';
-  p = putNumber(p, scaledHeight);
+  p = putDecimal(p, scaledHeight);
   p = put(p, kSixelColours);
 
   int colour = -1;  // the selected colour register; none yet

@@ -15,6 +15,7 @@
 #include "host/TTYRenderTV.h"
 #include "host/keys/TerminalInput.h"
 #include "host/screen/CellEncoder.h"
+#include "host/screen/Decimal.h"
 #include "host/screen/GraphicsEncoder.h"
 #include "tvout/TVout.h"
 
@@ -268,18 +269,9 @@ void choose() {
   redrawWanted = 1;
 }
 
-// Writes a number in decimal; async-signal-safe.
+// Writes a number in decimal and says how many bytes; async-signal-safe.
 std::size_t putNumber(char* out, unsigned value) {
-  char digits[12];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = digits[n - 1 - i];
-  }
-  return n;
+  return static_cast<std::size_t>(putDecimal(out, value) - out);
 }
 
 }  // namespace

@@ -38,12 +38,9 @@ inline void resetGame() {
   std::srand(1);
 }
 
-// The game from program start, headless, on `keys` (one per frame wait) until
-// the q among them ends it: every frame it presented.
-inline std::vector<Frame> playUntilQuit(const std::string& keys) {
-  resetGame();
-  Headless host;
-  host.pushKeys(keys);
+// The game from program start, on the headless host in place with its keys
+// pushed, until the q among them ends it.
+inline void playToQuit() {
   try {
     setup();
     for (;;) {
@@ -51,6 +48,15 @@ inline std::vector<Frame> playUntilQuit(const std::string& keys) {
     }
   } catch (const HeadlessQuit&) {
   }
+}
+
+// The game from program start, headless, on `keys` (one per frame wait) until
+// the q among them ends it: every frame it presented.
+inline std::vector<Frame> playUntilQuit(const std::string& keys) {
+  resetGame();
+  Headless host;
+  host.pushKeys(keys);
+  playToQuit();
   return std::move(host.frames);
 }
 

@@ -29,13 +29,7 @@ std::vector<ToneCall> headlessTones(const std::string& keys) {
   host.keepPixels = false;
   ToneRecorder tones(host);
   host.pushKeys(keys);
-  try {
-    setup();
-    for (;;) {
-      loop();
-    }
-  } catch (const HeadlessQuit&) {
-  }
+  playToQuit();
   return tones.calls;
 }
 

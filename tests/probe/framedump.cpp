@@ -43,13 +43,7 @@ int main(int argc, char** argv) {
   Headless host;
   ToneRecorder tones(host);
   host.pushKeys(keys);
-  try {
-    setup();
-    for (;;) {
-      loop();
-    }
-  } catch (const HeadlessQuit&) {
-  }
+  playToQuit();
   if (host.frames.size() > wanted) {
     host.frames.resize(wanted);
   }
