@@ -57,6 +57,10 @@ GameRun runGame(const std::vector<std::string>& arguments,
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
+    // A run that should have been refused, or that never meets its q, plays
+    // on for ever: the alarm, which survives the exec, ends it (the game
+    // restores and dies by SIGALRM), so that the test fails instead of hanging.
+    alarm(30);
     execv(ASTEROIDES_BINARY, argv.data());
     _exit(127);
   }
