@@ -57,8 +57,8 @@ volatile sig_atomic_t resizePending = 0;
 // Read by the restore in signal handlers.
 volatile sig_atomic_t graphicsMode = 0;  // 1 sixel, 2 kitty
 volatile sig_atomic_t pictureLines = 0;  // text lines the picture covers on the screen
-volatile sig_atomic_t alternateScreen =
-    0;  // standard output is a terminal, on its alternate screen
+// Standard output is a terminal, on its alternate screen.
+volatile sig_atomic_t alternateScreen = 0;
 
 // Where a sixel or kitty picture starts on the screen.
 ImagePlace imagePlace;
