@@ -429,13 +429,16 @@ export class Session {
       cdp.on("Network.requestWillBeSent", (event) => requests.push(event.request.url));
     } else if (this.engine === "firefox") {
       page.on("request", (request) => requests.push(request.url()));
+    } else {
+      // Its proxy's list: every http: address, none of a file.
+      return { requests: page.proxy.asked, seesFiles: false, seesAny: true };
     }
     if (this.engine !== "webkit") {
       await page.context().route("**/*", (route) => {
         return allowed(route.request().url()) ? route.continue() : route.abort();
       });
     }
-    return { requests, seesFiles: this.engine === "chromium", seesAny: this.engine !== "webkit" };
+    return { requests, seesFiles: this.engine === "chromium", seesAny: true };
   }
 
   async close() {

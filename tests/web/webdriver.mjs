@@ -1,11 +1,15 @@
 // WebKit for the browser tests: WebKitGTK's MiniBrowser, driven through W3C
 // WebDriver classic by WebKitWebDriver, under an X server of the test's own
 // (Xvfb), behind the part of playwright's Page the tests use. WebDriver
-// classic has no scripts run before a page's own, so the page is opened from
-// a copy of itself with the instrument and the page's init scripts inlined at
-// the top of its head, rewritten before each navigation (see `PageCopy`).
+// classic has no scripts run before a page's own, so they are written into
+// the page itself before it is opened: from disk, it is opened from a copy
+// of itself with them inlined at the top of its head, rewritten before each
+// navigation (`PageCopy`); served, it comes through a proxy of the test's
+// own that inlines them the same way (`Proxy`), which also keeps the list of
+// every address asked for, and lets nothing past this machine.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import net from "node:net";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -142,11 +146,12 @@ export class WebDriverServer {
     return json.value;
   }
 
-  async newSession() {
+  async newSession(proxyPort) {
     const value = await this.request("POST", "/session", {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary: this.binary, args: this.args },
+          proxy: { proxyType: "manual", httpProxy: `127.0.0.1:${proxyPort}`, sslProxy: `127.0.0.1:${proxyPort}`, noProxy: [] },
           pageLoadStrategy: "normal",
           timeouts: { script: 600000, pageLoad: 120000, implicit: 0 },
         },
@@ -192,20 +197,90 @@ export class PageCopy {
 
   write(scripts) {
     const html = fs.readFileSync(this.original, "latin1");
-    const head = /<head[^>]*>/i.exec(html);
-    if (!head) {
-      throw new DriverError(`${this.original} has no <head>`);
+    fs.writeFileSync(this.file, Buffer.from(inlined(html, scripts), "latin1"));
+  }
+}
+
+// The scripts, each in its own element (as addInitScript runs them: one
+// that throws stops none of the others), at the top of the HTML's head.
+function inlined(html, scripts) {
+  const inline = scripts.map((script) => {
+    if (/<\/script/i.test(script)) {
+      throw new DriverError("an init script holds </script");
     }
-    // Each script on its own, as addInitScript runs them: one that throws
-    // stops none of the others. "</script" cannot occur in them.
-    const inline = scripts.map((script) => {
-      if (/<\/script/i.test(script)) {
-        throw new DriverError("an init script holds </script");
+    return `<script>${script}</script>`;
+  }).join("");
+  const head = /<head[^>]*>/i.exec(html);
+  const at = head ? head.index + head[0].length : 0;
+  return html.slice(0, at) + inline + html.slice(at);
+}
+
+// An HTTP proxy for one MiniBrowser: what is asked of this machine
+// (127.0.0.1, localhost) is fetched, HTML with the scripts inlined, and
+// anything else is refused; every address asked for is kept in `asked`.
+export class Proxy {
+  constructor() {
+    this.asked = [];
+    this.scripts = [];
+    this.server = http.createServer((request, response) => this.forward(request, response));
+    this.server.on("connect", (request, socket) => {
+      this.asked.push(`https://${request.url}/`);
+      socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
+    });
+  }
+
+  listen() {
+    return new Promise((resolve) => this.server.listen(0, "127.0.0.1", () => resolve(this.server.address().port)));
+  }
+
+  forward(request, response) {
+    this.asked.push(request.url);
+    let target;
+    try {
+      target = new URL(request.url);
+    } catch (e) {
+      response.writeHead(400);
+      response.end();
+      return;
+    }
+    if (target.protocol !== "http:" || !["127.0.0.1", "localhost", "[::1]"].includes(target.hostname)) {
+      response.writeHead(502, { "Content-Type": "text/plain" });
+      response.end("not on this machine");
+      return;
+    }
+    const headers = { ...request.headers };
+    delete headers["proxy-connection"];
+    delete headers["accept-encoding"];  // so that HTML comes as text
+    const upstream = http.request({
+      host: target.hostname.replace(/^\[|\]$/g, ""), port: target.port || 80, method: request.method,
+      path: target.pathname + target.search, headers,
+    }, (answer) => {
+      const type = answer.headers["content-type"] || "";
+      if (!/^text\/html/i.test(type) || answer.headers["content-encoding"]) {
+        response.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(response);
+        return;
       }
-      return `<script>${script}</script>`;
-    }).join("");
-    const at = head.index + head[0].length;
-    fs.writeFileSync(this.file, Buffer.from(html.slice(0, at) + inline + html.slice(at), "latin1"));
+      const parts = [];
+      answer.on("data", (part) => parts.push(part));
+      answer.on("end", () => {
+        const body = Buffer.from(inlined(Buffer.concat(parts).toString("latin1"), this.scripts), "latin1");
+        const out = { ...answer.headers, "content-length": body.length };
+        delete out["transfer-encoding"];
+        response.writeHead(answer.statusCode, out);
+        response.end(body);
+      });
+    });
+    upstream.on("error", (error) => {
+      response.writeHead(502, { "Content-Type": "text/plain" });
+      response.end(String(error));
+    });
+    request.pipe(upstream);
+  }
+
+  close() {
+    this.server.closeAllConnections?.();
+    this.server.close();
   }
 }
 
@@ -324,8 +399,11 @@ export class WebDriverPage {
   }
 
   static async open(server, copy, scripts, contextOptions, unsupported) {
-    const session = await server.newSession();
+    const proxy = new Proxy();
+    proxy.scripts = scripts;
+    const session = await server.newSession(await proxy.listen());
     const page = new WebDriverPage(server, session, copy, scripts, unsupported);
+    page.proxy = proxy;
     if (contextOptions.viewport) {
       await page.setViewportSize(contextOptions.viewport);
     }
@@ -356,8 +434,8 @@ export class WebDriverPage {
     }
     if (url.split("#")[0] === this.copy.url) {
       this.copy.write(this.scripts);
-    } else if (this.scripts.length > 0) {
-      this.unsupported(`scripts before a page's own, in a page not opened from ${this.copy.original}`);
+    } else if (this.scripts.length > 0 && !/^http:/.test(url)) {
+      this.unsupported(`scripts before a page's own, in a page neither served nor opened from ${this.copy.original}`);
     }
     await this.call("POST", "/url", { url });
   }
@@ -495,6 +573,7 @@ export class WebDriverPage {
     if (!this.closed) {
       this.closed = true;
       await this.server.request("DELETE", `/session/${this.session.id}`).catch(() => {});
+      this.proxy.close();
     }
   }
 
