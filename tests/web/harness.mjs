@@ -123,6 +123,7 @@ const cannot = {
     touch: "WebKitWebDriver's touch actions arrive as a mouse, and there is no touch screen to emulate",
     devtools: "no Chromium DevTools protocol in WebKit",
     hidden: "WebDriver classic cannot hide a page: MiniBrowser keeps its one tab in front",
+    repeats: "WebKitWebDriver sends no key repeats: a press of a key held already sends nothing",
   },
 };
 
@@ -310,7 +311,7 @@ export class Session {
     this.pages = [];
     const missing = cannot[this.engine] || {};
     // What this engine's driver can do.
-    this.can = { touch: !missing.touch, devtools: !missing.devtools, hidden: !missing.hidden };
+    this.can = { touch: !missing.touch, devtools: !missing.devtools, hidden: !missing.hidden, repeats: !missing.repeats };
     if (this.engine === "webkit") {
       this.copy = new PageCopy(options.page, path.join(scratch, "page"));
     }

@@ -132,6 +132,7 @@ export const tests = {
   // repeat with no press before it, which no keyboard makes, comes through
   // the protocol where there is one, else as the page's own KeyboardEvent.
   async RepeatsAreIgnored(session) {
+    session.need("repeats");
     const page = await inFlight(session);
     const cdp = session.can.devtools ? await session.devtools(page) : null;
     const repeat = (key, code, keyCode) => cdp

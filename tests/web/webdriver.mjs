@@ -399,6 +399,12 @@ export class WebDriverPage {
   }
 
   static async open(server, copy, scripts, contextOptions, unsupported) {
+    if (contextOptions.deviceScaleFactor !== undefined && contextOptions.deviceScaleFactor !== 1) {
+      unsupported("a device pixel ratio but 1: WebDriver classic cannot set one");
+    }
+    if (contextOptions.isMobile) {
+      unsupported("a mobile viewport: WebDriver classic cannot emulate one");
+    }
     const proxy = new Proxy();
     proxy.scripts = scripts;
     const session = await server.newSession(await proxy.listen());
@@ -559,7 +565,10 @@ export class WebDriverPage {
     return this.viewport || null;
   }
 
-  async screenshot({ path: file } = {}) {
+  async screenshot({ path: file, clip, fullPage } = {}) {
+    if (clip || fullPage) {
+      this.unsupported("a screenshot of part of the page, or of more than the window: only the window's");
+    }
     const png = Buffer.from(await this.call("GET", "/screenshot"), "base64");
     if (file) {
       fs.writeFileSync(file, png);
