@@ -336,7 +336,18 @@ export class Session {
     return replay === undefined ? url : `${url}#replay=${replay}`;
   }
 
+  // An engine that does not start is a skip that says why (a failure where
+  // every browser test must run).
   async launch(extraArgs = []) {
+    try {
+      return await this.start(extraArgs);
+    } catch (error) {
+      await this.close().catch(() => {});
+      throw new Skip(`${this.engineName} did not start: ${error.message}`);
+    }
+  }
+
+  async start(extraArgs) {
     if (this.engine === "chromium") {
       this.browser = await this.playwright.chromium.launch({
         executablePath: this.options.chromium,
@@ -374,8 +385,16 @@ export class Session {
       await this.launch();
     }
     if (this.engine === "webkit") {
-      const page = await WebDriverPage.open(this.webdriver, this.copy, [instrument, ...initScripts], contextOptions,
-                                            (what) => { throw new Unsupported(`WebKit: ${what}`); });
+      const unsupported = (what) => { throw new Unsupported(`WebKit: ${what}`); };
+      let page;
+      try {
+        page = await WebDriverPage.open(this.webdriver, this.copy, [instrument, ...initScripts], contextOptions, unsupported);
+      } catch (error) {
+        if (error instanceof Skip || this.pages.length > 0) {
+          throw error;
+        }
+        throw new Skip(`WebKit did not start: ${error.message}`);
+      }
       this.pages.push(page);
       return page;
     }

@@ -126,9 +126,10 @@ export class WebDriverServer {
     throw new DriverError(`WebKitWebDriver did not start: ${last}`);
   }
 
-  async request(method, where, body) {
+  async request(method, where, body, timeout = 600000) {
     const answer = await fetch(this.base + where, {
       method,
+      signal: AbortSignal.timeout(timeout),
       headers: { "Content-Type": "application/json; charset=utf-8" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -156,6 +157,8 @@ export class WebDriverServer {
           timeouts: { script: 600000, pageLoad: 120000, implicit: 0 },
         },
       },
+    }, 60000).catch((error) => {
+      throw new DriverError(`no MiniBrowser session (${this.binary}): ${error.message}`);
     });
     return { id: value.sessionId, capabilities: value.capabilities };
   }
@@ -407,7 +410,13 @@ export class WebDriverPage {
     }
     const proxy = new Proxy();
     proxy.scripts = scripts;
-    const session = await server.newSession(await proxy.listen());
+    let session;
+    try {
+      session = await server.newSession(await proxy.listen());
+    } catch (error) {
+      proxy.close();
+      throw error;
+    }
     const page = new WebDriverPage(server, session, copy, scripts, unsupported);
     page.proxy = proxy;
     if (contextOptions.viewport) {
