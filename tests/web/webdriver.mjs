@@ -126,13 +126,21 @@ export class WebDriverServer {
     throw new DriverError(`WebKitWebDriver did not start: ${last}`);
   }
 
-  async request(method, where, body, timeout = 600000) {
-    const answer = await fetch(this.base + where, {
-      method,
-      signal: AbortSignal.timeout(timeout),
-      headers: { "Content-Type": "application/json; charset=utf-8" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+  // Each request answered within `timeout`, or an error that names it
+  // (within the tests' own limit, so that what hung is told).
+  async request(method, where, body, timeout = 200000) {
+    let answer;
+    try {
+      answer = await fetch(this.base + where, {
+        method,
+        signal: AbortSignal.timeout(timeout),
+        headers: { "Content-Type": "application/json; charset=utf-8" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      const what = body && body.script ? ` (${body.script.slice(0, 300)}...)` : "";
+      throw new DriverError(`${method} ${where}${what}: ${error.name === "TimeoutError" ? `no answer in ${timeout} ms` : error.message}`);
+    }
     const text = await answer.text();
     let json;
     try {
