@@ -22,7 +22,7 @@ set(native
 set(browser
   # Keys, buttons and pads held for set times, frame by frame.
   "held for a time" browser_clock "^Browser\\.(HeldKeyStaysHeldToItsRelease|TwoKeysMakeTheChord|ArrowsSteerAsWasd|RepeatsAreIgnored|BlurLetsEveryKeyGo)$"
-  "held for a time" browser_clock "^Browser\\.(TouchButtonsSteer|TwoTouchesSteerDiagonally|GamePadSteersAndFires|GamePadInALaterSlotSteers)$"
+  "held for a time" browser_clock "^Browser\\.(TouchButtonsSteer|TwoTouchesSteerDiagonally|TwoFingersOnOneButtonHoldItTillBothLift|LeavingThePageLetsTheTouchButtonsGo|GamePadSteersAndFires|GamePadInALaterSlotSteers)$"
   # Tones heard against their frames; a page hidden for a second and a half.
   "tones" browser_clock "^Browser\\.SoundHasTheGamesTones$"
   "hidden for a time" browser_clock "^Browser\\.HiddenPageStandsStill$"
