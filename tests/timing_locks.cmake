@@ -19,15 +19,24 @@ set(native
   "keys in time" real_time "^XServerKeys/StoppedServer\\."
   # A prompt start, with no answer to wait for.
   "a prompt start" real_time "^Choice\\.AutoWithoutAnswersStartsWithCellsPromptly$")
-set(browser
-  # Keys, buttons and pads held for set times, frame by frame.
-  "held for a time" browser_clock "^Browser\\.(HeldKeyStaysHeldToItsRelease|TwoKeysMakeTheChord|ArrowsSteerAsWasd|RepeatsAreIgnored|BlurLetsEveryKeyGo)$"
-  "held for a time" browser_clock "^Browser\\.(TouchButtonsSteer|TwoTouchesSteerDiagonally|TwoFingersOnOneButtonHoldItTillBothLift|LeavingThePageLetsTheTouchButtonsGo|GamePadSteersAndFires|GamePadInALaterSlotSteers)$"
-  # Tones heard against their frames; a page hidden for a second and a half.
-  "tones" browser_clock "^Browser\\.SoundHasTheGamesTones$"
-  "hidden for a time" browser_clock "^Browser\\.HiddenPageStandsStill$"
-  # Real time against the sleeps asked for: nothing beside it.
-  "pace" RUN_SERIAL "^Browser\\.PaceIsTheSleepsAskedFor$")
+# Browser tests by name, with whatever a name may carry after it (an engine).
+set(browser "")
+macro(browser_kind kind lock)
+  foreach(name ${ARGN})
+    list(APPEND browser "${kind}" ${lock} "^Browser\\.${name}(\\W|$)")
+  endforeach()
+endmacro()
+# Keys, buttons and pads held for set times, frame by frame.
+browser_kind("held for a time" browser_clock
+  HeldKeyStaysHeldToItsRelease TwoKeysMakeTheChord ArrowsSteerAsWasd RepeatsAreIgnored
+  BlurLetsEveryKeyGo TouchButtonsSteer TwoTouchesSteerDiagonally
+  TwoFingersOnOneButtonHoldItTillBothLift LeavingThePageLetsTheTouchButtonsGo
+  GamePadSteersAndFires GamePadInALaterSlotSteers)
+# Tones heard against their frames; a page hidden for a second and a half.
+browser_kind("tones" browser_clock SoundHasTheGamesTones)
+browser_kind("hidden for a time" browser_clock HiddenPageStandsStill)
+# Real time against the sleeps asked for: nothing beside it.
+browser_kind("pace" RUN_SERIAL PaceIsTheSleepsAskedFor)
 
 if(NOT DEFINED ${SUITE})
   message(FATAL_ERROR "SUITE is native or browser, not '${SUITE}'")
