@@ -41,8 +41,14 @@ browser_kind("pace" RUN_SERIAL PaceIsTheSleepsAskedFor)
 if(NOT DEFINED ${SUITE})
   message(FATAL_ERROR "SUITE is native or browser, not '${SUITE}'")
 endif()
-execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD}
+# Read from a folder of its own that includes the build's tests: ctest run in
+# the build would write over the log of the run this test is part of.
+set(reader ${BUILD}/Testing/timing_locks)
+file(MAKE_DIRECTORY ${reader})
+file(WRITE ${reader}/CTestTestfile.cmake "subdirs(\"${BUILD}\")\n")
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${reader}
                 OUTPUT_VARIABLE json RESULT_VARIABLE status)
+file(REMOVE_RECURSE ${reader})
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ctest --show-only=json-v1 failed in ${BUILD}")
 endif()
