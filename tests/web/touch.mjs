@@ -77,7 +77,8 @@ export const tests = {
     // A finger slid from one button to another steers as the one it is on.
     await touch.send("touchStart", { 0: await centre(page, "#key-w") });
     await sleep(350);
-    await page.evaluate(() => window.__test.mark("slid"));
+    // Marked when the move reaches the page, not when it is sent.
+    await page.evaluate(() => addEventListener("pointermove", () => window.__test.mark("slid"), { capture: true, once: true }));
     await touch.send("touchMove", { 0: await centre(page, "#key-d") });
     await sleep(350);
     await touch.send("touchEnd", {});
