@@ -119,8 +119,8 @@ function largestStep(samples) {
 
 const isCrash = (call) => call.frequency >= 60 && call.frequency < 100;
 
-// The tones' lengths as the game's sound is heard, whatever the code that
-// makes them: within a few samples of a ramp's edge.
+// The tones' lengths as the game has them, written here rather than taken
+// from the code that makes them: heard within two milliseconds of these.
 const CLICK_MS = 200;
 const CRASH_MS = 150;
 const LENGTH_SLACK_MS = 2;
