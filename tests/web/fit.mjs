@@ -4,7 +4,16 @@
 // run's last frame, held still once a replay that ends in q has ended it.
 import zlib from "node:zlib";
 
-import { capturedPixels, captured, check, frameBytes, readKeys, toFlight, urlBase64 } from "./harness.mjs";
+import {
+  capturedPixels,
+  captured,
+  check,
+  frameBytes,
+  readKeys,
+  toFlight,
+  urlBase64,
+  waitFrames,
+} from "./harness.mjs";
 
 const W = 128;
 const H = 96;
@@ -189,4 +198,79 @@ export const tests = {
       await page.context().close();
     }
   },
+
+  // The space for the picture changes under it: the touch buttons appear
+  // at the first touch, the bar goes in fullscreen and comes back, the
+  // screen's scale changes (the window on another screen).
+  async PictureFitsAsItsSpaceChanges(session) {
+    const page = await session.newPage({ viewport: { width: 1000, height: 700 } }, [keepQueries]);
+    await page.goto(session.pageUrl());
+    await waitFrames(page, 20);
+    const before = expectFitted(await layout(page), "1000 x 700");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.fullscreenElement, null, { polling: 10, timeout: 10000 });
+    let l = await layout(page);
+    check(l.shown.length === 0 && !l.end, `in fullscreen the page shows ${l.shown.join(" ")}`);
+    check(l.view.bottom - l.view.top === l.window.height, "in fullscreen the picture's box is not the whole window's height");
+    const full = expectFitted(l, "fullscreen");
+    check(full > before, `fullscreen left the picture at ${full} pixels a game pixel`);
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => !document.fullscreenElement, null, { polling: 10, timeout: 10000 });
+    l = await layout(page);
+    check(l.shown.length === 3 || l.shown.length === 4, `out of fullscreen the bar shows only ${l.shown.join(" ")}`);
+    check(expectFitted(l, "out of fullscreen") === before, "out of fullscreen, the picture is not as it was");
+    await page.dispatchEvent("#view", "pointerdown", { pointerType: "touch", pointerId: 7, isPrimary: true });
+    await page.waitForFunction(() => document.body.classList.contains("touch"), null, { polling: 10 });
+    l = await layout(page);
+    check(l.buttons.every((b) => b), "the touch buttons are not shown after a touch");
+    const touch = expectFitted(l, "with the touch buttons");
+    for (const ratio of [2, 1.25, 2.625]) {
+      await setScale(page, ratio, { width: 1000, height: 700 });
+      l = await layout(page);
+      check(l.ratio === ratio, `the page's devicePixelRatio is ${l.ratio}, not ${ratio}`);
+      expectFitted(l, `the screen's scale now ${ratio}`);
+    }
+    console.log(`1000 x 700: ${before} pixels a game pixel, ${full} in fullscreen, ${touch} with the touch buttons`);
+  },
+
+  async PictureCentredBetweenTheTouchButtons(session) {
+    for (const viewport of [{ width: 800, height: 412 }, { width: 915, height: 412 }, { width: 740, height: 360 }]) {
+      const label = `a phone held sideways, ${viewport.width} x ${viewport.height}`;
+      const page = await endedPage(session, { viewport, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
+      const l = await layout(page);
+      expectFitted(l, label);
+      const [, , , d, fire] = l.buttons;
+      const left = l.screen.left - d.right;
+      const right = fire.left - l.screen.right;
+      check(Math.abs(left - right) <= 1, `${label}: ${left} px from the d-pad to the picture, ${right} from the picture to fire`);
+      check(Math.abs(l.screen.top - l.view.top - (l.view.bottom - l.screen.bottom)) <= 1,
+            `${label}: the picture (${l.screen.top} to ${l.screen.bottom}) is not in the middle of its box (${l.view.top} to ${l.view.bottom})`);
+      await page.context().close();
+    }
+  },
 };
+
+// The screen's scale changed under a page, as a window dragged to another
+// screen sees it: through Chromium's DevTools protocol, which changes the
+// scale but tells no media query of it; the change event that a screen's
+// change brings is sent here to the page's queries, kept by keepQueries.
+const keepQueries = `(() => {
+  const matchMedia = window.matchMedia;
+  const kept = window.__queries = [];
+  window.matchMedia = (query) => {
+    const list = matchMedia.call(window, query);
+    kept.push(list);
+    return list;
+  };
+})();`;
+
+async function setScale(page, ratio, viewport) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor: ratio, mobile: false });
+  await page.waitForFunction((r) => devicePixelRatio === r, ratio, { polling: 10 });
+  await page.evaluate(() => {
+    for (const list of window.__queries.filter((list) => /resolution/.test(list.media))) {
+      list.dispatchEvent(new MediaQueryListEvent("change", { media: list.media, matches: list.matches }));
+    }
+  });
+}
