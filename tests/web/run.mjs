@@ -13,10 +13,11 @@ import * as pace from "./pace.mjs";
 import * as pad from "./pad.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
+import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
 const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
-              ...fit.tests };
+              ...fit.tests, ...site.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
