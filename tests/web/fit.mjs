@@ -116,6 +116,9 @@ export function expectFitted(l, label) {
   for (const other of [l.end, l.bar, ...l.buttons]) {
     check(apart(s, other), `${label}: the picture (${where(s)}) and ${other && where(other)} overlap`);
   }
+  const off = (a, b) => Math.abs(a - b) > 1;
+  check(!off(s.left - l.view.left, l.view.right - s.right) && !off(s.top - l.view.top, l.view.bottom - s.bottom),
+        `${label}: the picture (${where(s)}) is not in the middle of its box (${where(l.view)})`);
   const k = Math.round((s.right - s.left) * l.ratio / W);
   const room = Math.min((l.view.right - l.view.left) * l.ratio / W, (l.view.bottom - l.view.top) * l.ratio / H);
   check(k === Math.max(1, Math.floor(room + 1e-6)),
@@ -180,12 +183,16 @@ const scales = [
 ];
 
 export const tests = {
+  // At 722 the end line takes the scale down by one.
   async PictureFitsWithTheEndLine(session) {
-    const page = await endedPage(session, { viewport: { width: 1280, height: 720 } });
-    const l = await layout(page);
-    check(l.end, "the end-of-run line is not shown");
-    const k = expectFitted(l, "1280 x 720, the run ended");
-    console.log(`1280 x 720 with the end line: ${k} pixels a game pixel, the picture ${l.screen.top} to ${l.screen.bottom}`);
+    for (const height of [720, 722]) {
+      const page = await endedPage(session, { viewport: { width: 1280, height } });
+      const l = await layout(page);
+      check(l.end, "the end-of-run line is not shown");
+      const k = expectFitted(l, `1280 x ${height}, the run ended`);
+      console.log(`1280 x ${height} with the end line: ${k} pixels a game pixel, the picture ${l.screen.top} to ${l.screen.bottom}`);
+      await page.context().close();
+    }
   },
 
   async EveryGamePixelIsWholeScreenPixels(session) {
@@ -243,8 +250,6 @@ export const tests = {
       const left = l.screen.left - d.right;
       const right = fire.left - l.screen.right;
       check(Math.abs(left - right) <= 1, `${label}: ${left} px from the d-pad to the picture, ${right} from the picture to fire`);
-      check(Math.abs(l.screen.top - l.view.top - (l.view.bottom - l.screen.bottom)) <= 1,
-            `${label}: the picture (${l.screen.top} to ${l.screen.bottom}) is not in the middle of its box (${l.view.top} to ${l.view.bottom})`);
       await page.context().close();
     }
   },

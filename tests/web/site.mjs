@@ -19,6 +19,12 @@ async function profilePage(session, options) {
     executablePath: session.options.chromium, headless: true, args: chromiumFlags, timeout: 60000, ...options,
   });
   await context.addInitScript(instrument);
+  // Safari's audio session, where the browser has none.
+  await context.addInitScript(() => {
+    if (!navigator.audioSession) {
+      Object.defineProperty(navigator, "audioSession", { value: { type: "auto" } });
+    }
+  });
   const page = context.pages()[0] || await context.newPage();
   page.on("pageerror", (error) => console.log(`page error: ${error.message}`));
   return { context, page };
@@ -70,6 +76,8 @@ export const tests = {
       check(found.manifest === `${server.url}manifest.webmanifest`, `Chromium read the manifest at ${found.manifest}`);
       check(found.wrong.length === 0, `the manifest: ${found.wrong.join("; ")}`);
       check(found.missing.length === 0, `Chromium would not install it: ${found.missing.join(", ")}`);
+      const audio = await page.evaluate(() => navigator.audioSession.type);
+      check(audio === "playback", `the audio session is ${audio}, not playback`);
       const tab = await page.evaluate(() => document.querySelector("link[rel=icon]").href);
       check(tab.startsWith("data:image/png;base64,"), `the tab's icon is ${tab.slice(0, 40)}`);
 
