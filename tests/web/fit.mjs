@@ -9,8 +9,6 @@ import {
   captured,
   check,
   frameBytes,
-  readKeys,
-  toFlight,
   urlBase64,
   waitFrames,
 } from "./harness.mjs";
@@ -92,10 +90,10 @@ export async function layout(page) {
   });
 }
 
-// A page whose run has ended by its replay's q, in the level's flight.
+// A page whose run has ended by its replay's q, on the title screen: a
+// rocket, stars and text, details of one pixel among them.
 export async function endedPage(session, contextOptions) {
-  const { replay } = toFlight(readKeys(session.options));
-  const keys = Buffer.concat([replay, Buffer.from(".".repeat(60) + "q", "latin1")]);
+  const keys = Buffer.from(".".repeat(40) + "q", "latin1");
   const page = await session.newPage(contextOptions);
   await page.goto(session.pageUrl(urlBase64(keys)));
   await page.waitForFunction(() => window.asteroides && window.asteroides.ended, null, { polling: 10, timeout: 60000 });
