@@ -204,8 +204,9 @@ export const tests = {
     }
   },
 
-  // The space for the picture changes under it: the touch buttons appear
-  // at the first touch, the bar goes in fullscreen and comes back, the
+  // The space for the picture changes under it: the bar goes in fullscreen
+  // and comes back, the touch buttons appear at the first touch (and stay in
+  // fullscreen), the
   // screen's scale changes (the window on another screen).
   async PictureFitsAsItsSpaceChanges(session) {
     const page = await session.newPage({ viewport: { width: 1000, height: 700 } }, [keepQueries]);
@@ -222,13 +223,21 @@ export const tests = {
     await page.keyboard.press("f");
     await page.waitForFunction(() => !document.fullscreenElement, null, { polling: 10, timeout: 10000 });
     l = await layout(page);
-    check(l.shown.length === 3 || l.shown.length === 4, `out of fullscreen the bar shows only ${l.shown.join(" ")}`);
+    check(l.shown.includes("mute") && l.shown.includes("link"), `out of fullscreen the bar shows only ${l.shown.join(" ")}`);
     check(expectFitted(l, "out of fullscreen") === before, "out of fullscreen, the picture is not as it was");
     await page.dispatchEvent("#view", "pointerdown", { pointerType: "touch", pointerId: 7, isPrimary: true });
     await page.waitForFunction(() => document.body.classList.contains("touch"), null, { polling: 10 });
     l = await layout(page);
     check(l.buttons.every((b) => b), "the touch buttons are not shown after a touch");
     const touch = expectFitted(l, "with the touch buttons");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.fullscreenElement, null, { polling: 10, timeout: 10000 });
+    l = await layout(page);
+    check(l.shown.length === 0 && l.buttons.every((b) => b),
+          `in fullscreen on a touch screen the page shows ${l.shown.join(" ")} and ${l.buttons.filter((b) => b).length} buttons`);
+    expectFitted(l, "fullscreen with the touch buttons");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => !document.fullscreenElement, null, { polling: 10, timeout: 10000 });
     for (const ratio of [2, 1.25, 2.625]) {
       await setScale(page, ratio, { width: 1000, height: 700 });
       l = await layout(page);
