@@ -317,6 +317,12 @@ export class Session {
     }
   }
 
+  // playwright's Chromium, for a test that needs a browser of its own.
+  get chromium() {
+    this.need("devtools");
+    return this.playwright.chromium;
+  }
+
   get engineName() {
     return engines[this.engine].name;
   }
@@ -336,7 +342,8 @@ export class Session {
     return replay === undefined ? url : `${url}#replay=${replay}`;
   }
 
-  // An engine that does not start is a skip that says why (a failure where
+  // extraArgs: Chromium's flags; the other engines take none. An engine
+  // that does not start is a skip that says why (a failure where
   // every browser test must run).
   async launch(extraArgs = []) {
     try {
@@ -361,7 +368,6 @@ export class Session {
         executablePath: this.options.firefox,
         headless: true,
         firefoxUserPrefs: firefoxPrefs,
-        args: extraArgs,
         timeout: 60000,
       });
     } else {

@@ -3,7 +3,11 @@
 // one cannot run here or in this engine (it says why), 1 when one fails.
 import fs from "node:fs";
 
+<<<<<<< HEAD
 import { configure, prepare, Skip, SKIPPED, Unsupported } from "./harness.mjs";
+=======
+import * as fit from "./fit.mjs";
+>>>>>>> main
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";
@@ -12,9 +16,11 @@ import * as pace from "./pace.mjs";
 import * as pad from "./pad.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
+import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
-const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests };
+const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
+              ...fit.tests, ...site.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
