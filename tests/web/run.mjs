@@ -3,11 +3,8 @@
 // one cannot run here or in this engine (it says why), 1 when one fails.
 import fs from "node:fs";
 
-<<<<<<< HEAD
 import { configure, prepare, Skip, SKIPPED, Unsupported } from "./harness.mjs";
-=======
 import * as fit from "./fit.mjs";
->>>>>>> main
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";

@@ -1,16 +1,9 @@
-<<<<<<< HEAD
 // Touch, with the driver's touch events on a touch screen (in Chromium,
 // Emulation.setTouchEmulationEnabled, which makes `pointer: coarse` true,
-// and Input.dispatchTouchEvent; session.touchscreen says where there is none):
-// the buttons show, steer while touched, two fingers steer diagonally, and a
-// tap on fire starts the level.
-=======
-// Touch, with the protocol's touch events on a touch screen
-// (Emulation.setTouchEmulationEnabled, which makes `pointer: coarse` true):
-// the buttons show, steer while touched, two fingers steer diagonally or
-// hold one button together, leaving the page lets them go, and a tap on
-// fire starts the level.
->>>>>>> main
+// and Input.dispatchTouchEvent; session.touchscreen says where there is
+// none): the buttons show, steer while touched, two fingers steer
+// diagonally or hold one button together, leaving the page lets them go,
+// and a tap on fire starts the level.
 import {
   captured,
   check,
