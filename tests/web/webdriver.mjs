@@ -554,6 +554,17 @@ export class WebDriverPage {
     await this.mouse.move(x, y);
   }
 
+  // As playwright's: an event of that type, with those properties, sent to
+  // the element (a pointer event's by its name, else a plain Event's).
+  dispatchEvent(selector, type, init = {}) {
+    return this.evaluate(([selector, type, init]) => {
+      const kinds = { pointer: PointerEvent, mouse: MouseEvent, key: KeyboardEvent, touch: window.TouchEvent, focus: FocusEvent };
+      const prefix = Object.keys(kinds).find((kind) => type.startsWith(kind) || (kind === "mouse" && /click/.test(type)));
+      const Kind = (prefix && kinds[prefix]) || Event;
+      document.querySelector(selector).dispatchEvent(new Kind(type, { bubbles: true, cancelable: true, composed: true, ...init }));
+    }, [selector, type, init]);
+  }
+
   focus(selector) {
     return this.evaluate((selector) => document.querySelector(selector).focus(), selector);
   }
