@@ -5,7 +5,7 @@ import { check, expectHeld, expectTerminalFrames, framesWith, sleep, waitFrames 
 import { framesOn } from "./keys.mjs";
 
 // Each change is marked with the frame count at that moment.
-const standIn = `(() => {
+export const standIn = `(() => {
   const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
   const axes = [0, 0, 0, 0];
   const pad = {id: "stand-in (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",

@@ -7,14 +7,17 @@ import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";
+import * as layouts from "./layouts.mjs";
 import * as network from "./network.mjs";
 import * as pace from "./pace.mjs";
 import * as pad from "./pad.mjs";
+import * as pause from "./pause.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
 import * as touch from "./touch.mjs";
 
-const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests };
+const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
+              ...layouts.tests, ...pause.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
