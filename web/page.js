@@ -229,6 +229,7 @@
   function makeGame() {
     const cannot = (why) => {
       view.textContent = "Este navegador no puede ejecutar el juego: " + why;
+      view.style.padding = "1em";
       $("bar").hidden = true;
     };
     const failed = () => cannot("no pudo arrancar su WebAssembly (la consola del navegador dice por qué).");
@@ -619,9 +620,9 @@
   // Until the sound has run, the button says what starts it.
   function showMute() {
     heard = heard || (page.audio && page.audio.state === "running");
-    mute.textContent = muted ? "Sonido: no" : heard ? "Sonido: sí" : "Sonido: tras una tecla o un toque";
+    mute.textContent = muted ? "Sonido: no" : heard ? "Sonido: sí" : "Sonido: aún no";
     mute.setAttribute("aria-pressed", String(muted));
-    flash.textContent = gentle ? "Destellos: suaves" : "Destellos: normales";
+    flash.textContent = gentle ? "Destellos: suaves" : "Destellos: vivos";
     flash.setAttribute("aria-pressed", String(gentle));
   }
 

@@ -86,7 +86,7 @@ export const tests = {
 
     // The same run, without: the flashes are bright.
     const bright = await shownRun(session, {}, [], frames);
-    check(bright.button[0] === "Destellos: normales" && bright.button[1] === "false",
+    check(bright.button[0] === "Destellos: vivos" && bright.button[1] === "false",
           `by default the setting says ${JSON.stringify(bright.button)}`);
     check(bright.dimmed === 0, `${bright.dimmed} frames dimmed by default`);
     const hard = brightest(bright.bright);

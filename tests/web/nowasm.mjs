@@ -60,7 +60,7 @@ export const tests = {
     await page.goto(session.pageUrl());
     await waitFrames(page, 5);
     const before = await muteSays(page);
-    check(before[0] !== "Sonido: sí" && /tecla/.test(before[0]) && before[1] === "false",
+    check(before[0] === "Sonido: aún no" && before[1] === "false",
           `before any key the mute button says ${JSON.stringify(before)}`);
     const name = await page.evaluate(() => {
       const screen = document.getElementById("screen");
