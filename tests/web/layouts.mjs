@@ -93,9 +93,9 @@ export const tests = {
         await tap(page, code, key);
         await sleep(100);
       }
+      check(!(await pausedShown(page)), `${label}: a stray letter paused the game`);
       await framesOn(page, 10);
       const straysEnd = await frameNow(page);
-      check(!(await pausedShown(page)), `${label}: a stray letter paused the game`);
 
       // p pauses; a stray key goes on.
       await tap(page, ...layout.p);
@@ -108,7 +108,9 @@ export const tests = {
       await tap(page, ...layout.ask);
       const askedAt = await expectStill(page, `${label}, ${layout.ask[1]} at ${layout.ask[0]}`);
       await tap(page, ...layout.q);
-      await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 10000 });
+      const ended = await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 10000 })
+        .then(() => true, () => false);
+      check(ended, `${label}: ${layout.q[1]} at ${layout.q[0]}, paused, did not end the run`);
 
       const { c } = await expectTerminalFrames(session, page, `layout-${label}`);
       for (const [letter, press, release] of holds) {

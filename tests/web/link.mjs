@@ -87,8 +87,10 @@ export const tests = {
 
     const pasted = Buffer.from(".".repeat(60) + "dddddd" + "q");
     await page.evaluate((hash) => (location.hash = hash), `#replay=${urlBase64(pasted)}`);
-    await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 30000 });
+    const ended = await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 10000 })
+      .then(() => true, () => false);
     const c = await captured(page);
+    check(ended, `the pasted link's run did not end at its q (frame ${c.frame})`);
     check(c.recording === pasted.toString("latin1"), `the pasted link played ${JSON.stringify(c.recording)}`);
     const starts = c.details.filter((d) => d === 1).length;
     check(starts === 2, `${starts} runs, not 2`);

@@ -21,14 +21,21 @@ import { framesOn, inFlight } from "./keys.mjs";
 import { pausedShown } from "./layouts.mjs";
 import { standIn } from "./pad.mjs";
 
-// The window's focus, as document.hasFocus() says it; losing it sends the
-// window its blur.
+// The window's focus, as document.hasFocus() says it, and the tab's
+// visibility, as document.hidden does; losing the focus sends the window its
+// blur, hiding or showing the tab the document its visibilitychange.
 const focus = `(() => {
   let focused = true;
+  let hidden = false;
   Document.prototype.hasFocus = () => focused;
+  Object.defineProperty(Document.prototype, "hidden", { get: () => hidden, configurable: true });
   window.__focus = (now) => {
     focused = now;
     if (!now) dispatchEvent(new Event("blur"));
+  };
+  window.__hide = (now) => {
+    hidden = now;
+    document.dispatchEvent(new Event("visibilitychange"));
   };
 })();`;
 
@@ -54,8 +61,10 @@ async function expectPause(page, label, stop, go) {
 }
 
 async function endedAfter(page, label) {
-  await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 10000 });
+  const ended = await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10, timeout: 10000 })
+    .then(() => true, () => false);
   const c = await captured(page);
+  check(ended, `${label}: the run did not end (frame ${c.frame}, the recording ending ${JSON.stringify(c.recording.slice(-5))})`);
   check(c.recording.endsWith("q") && framesWith(c.recording, "q").length === 1,
         `${label}: the recording ends ${JSON.stringify(c.recording.slice(-3))}`);
   return c;
@@ -76,6 +85,12 @@ export const tests = {
       ["the focus lost, then a key",
        () => page.evaluate(() => window.__focus(false)),
        async () => { await page.evaluate(() => window.__focus(true)); await page.keyboard.press("x"); }],
+      // Another tab brought to the front takes the focus, then hides this
+      // one; coming back to it goes on, as from any hidden page.
+      ["the focus lost to another tab, then the tab shown",
+       async () => { await page.evaluate(() => window.__focus(false)); await sleep(50);
+                     await page.evaluate(() => window.__hide(true)); },
+       () => page.evaluate(() => { window.__focus(true); window.__hide(false); })],
       ["p, then the pad's Start", () => page.keyboard.press("p"),
        async () => { await pad(9, true); await sleep(60); await pad(9, false); }],
     ];
