@@ -243,7 +243,7 @@
     }
   }
 
-  // A few words under the picture, for `ms` (or until replaced).
+  // A few words over the picture, for `ms` (or until replaced).
   function say(text, ms) {
     clearTimeout(told);
     note.textContent = text;
@@ -617,7 +617,8 @@
     }
   }
 
-  // Until the sound has run, the button says what starts it.
+  // Until the sound has run (after a key, a click or a tap), the button says
+  // it has not.
   function showMute() {
     heard = heard || (page.audio && page.audio.state === "running");
     mute.textContent = muted ? "Sonido: no" : heard ? "Sonido: sí" : "Sonido: aún no";
@@ -626,25 +627,23 @@
     flash.setAttribute("aria-pressed", String(gentle));
   }
 
-  function toggleMute() {
-    muted = !muted;
+  // A setting kept for the next visit, where the browser lets the page.
+  function keep(name, on) {
     try {
-      localStorage.setItem("asteroides-mute", muted ? "1" : "0");
+      localStorage.setItem("asteroides-" + name, on ? "1" : "0");
     } catch (e) {}
-    if (page.sound) {
-      page.sound.gain.value = muted ? 0 : 1;
-    }
     showMute();
   }
 
+  function toggleMute() {
+    keep("mute", (muted = !muted));
+    if (page.sound) {
+      page.sound.gain.value = muted ? 0 : 1;
+    }
+  }
+
   mute.addEventListener("click", toggleMute);
-  flash.addEventListener("click", () => {
-    gentle = !gentle;
-    try {
-      localStorage.setItem("asteroides-flashes", gentle ? "1" : "0");
-    } catch (e) {}
-    showMute();
-  });
+  flash.addEventListener("click", () => keep("flashes", (gentle = !gentle)));
   showMute();
 
   // ---- The picture: the largest whole scale that fits ----
