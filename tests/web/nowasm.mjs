@@ -56,7 +56,7 @@ export const tests = {
   // and a pad's button tells the player, once. m mutes and unmutes, and
   // aria-pressed says muted whenever the button does. The picture has a name.
   async SoundWaitsForAKeyAndSaysSo(session) {
-    const page = await session.newPage({}, [standIn]);
+    const page = await session.newPage({}, [standIn(0)]);
     await page.goto(session.pageUrl());
     await waitFrames(page, 5);
     const before = await muteSays(page);

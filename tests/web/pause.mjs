@@ -72,7 +72,7 @@ async function endedAfter(page, label) {
 
 export const tests = {
   async PauseStandsStillAndGoesOn(session) {
-    const page = await inFlight(session, {}, [standIn, focus]);
+    const page = await inFlight(session, {}, [standIn(0), focus]);
     await page.keyboard.press("x");  // no key of the game's; starts the sound
     await page.waitForFunction(() => window.asteroides.audio && window.asteroides.audio.state === "running");
     const pad = (i, down) => page.evaluate(([i, down]) => window.__pad.button(i, down), [i, down]);

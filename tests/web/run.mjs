@@ -4,6 +4,7 @@
 import fs from "node:fs";
 
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
+import * as fit from "./fit.mjs";
 import * as flashes from "./flashes.mjs";
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
@@ -17,10 +18,11 @@ import * as pad from "./pad.mjs";
 import * as pause from "./pause.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
+import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
 const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
-              ...layouts.tests, ...pause.tests, ...link.tests,
+              ...fit.tests, ...site.tests, ...layouts.tests, ...pause.tests, ...link.tests,
               ...flashes.tests, ...nowasm.tests };
 
 const options = configure(process.argv.slice(2));
