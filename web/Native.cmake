@@ -1,13 +1,13 @@
 # The native build inside the browser's (build-web/native): the art converter
-# that assets/ runs at build time, and the terminal's program, whose frames
-# the browser's tests compare with the page's. It is built first, and again
-# whenever the web build is (its own build tells what changed).
+# that assets/ runs at build time, and the frame dumper (tools/framedump), the
+# terminal's frames of a recording on the headless host, which the browser's
+# tests compare with the page's. It is built first, and again whenever the
+# web build is (its own build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build needs of the native one (the browser tests
-# build their frame dumper through a target of their own, native-framedump).
-set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
+# What the browser's build and its tests need of the native one.
+set(ASTEROIDES_NATIVE_TARGETS artc framedump)
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -23,7 +23,7 @@ ExternalProject_Add(native
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/tools/framedump
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)
