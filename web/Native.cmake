@@ -1,13 +1,15 @@
 # The native build inside the browser's (build-web/native): the art converter
-# that assets/ runs at build time, and the frame dumper (tools/framedump), the
-# terminal's frames of a recording on the headless host, which the browser's
-# tests compare with the page's. It is built first, and again whenever the
-# web build is (its own build tells what changed).
+# that assets/ runs at build time, the renderer that draws the page's icons,
+# and the frame dumper (tools/framedump), the terminal's frames of a
+# recording on the headless host, which the browser's tests compare with the
+# page's. It is built first, and again whenever the web build is (its own
+# build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build and its tests need of the native one.
-set(ASTEROIDES_NATIVE_TARGETS artc framedump)
+# What the browser's build and its tests need of the native one;
+# asteroides-render draws the page's icons.
+set(ASTEROIDES_NATIVE_TARGETS artc framedump asteroides-render)
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -24,7 +26,10 @@ ExternalProject_Add(native
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/tools/framedump
+                   ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)
 set_target_properties(artc PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/artc)
+add_executable(asteroides-render IMPORTED GLOBAL)
+set_target_properties(asteroides-render PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render)
