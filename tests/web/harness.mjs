@@ -1,7 +1,7 @@
 // What the browser's tests share: the page opened from disk in one of three
 // engines through one driver layer, every frame it draws read back off its
 // canvas, and the terminal's frames of the same keys, taken through the
-// headless seam (tests/probe/framedump), to compare them with.
+// headless host (tools/framedump), to compare them with.
 //
 // The engines: Debian's chromium, headless, and Debian's firefox-esr, both
 // launched by playwright-core (which never downloads a browser; Firefox
@@ -76,7 +76,7 @@ export function configure(argv) {
   const options = {
     engine: "chromium",
     page: path.join(root, "build-web/asteroides.html"),
-    framedump: path.join(root, "build-web/native/tests/framedump"),
+    framedump: path.join(root, "build-web/native/tools/framedump"),
     chromium: null,
     firefox: null,
     "webkit-driver": null,
@@ -161,7 +161,7 @@ export async function prepare(options, name) {
     throw new Skip(`no page at ${options.page} (cmake --preset web && cmake --build --preset web)`);
   }
   if (!fs.existsSync(options.framedump)) {
-    throw new Skip(`no ${options.framedump}: the web build's native build makes it (it needs GoogleTest)`);
+    throw new Skip(`no ${options.framedump}: the web build's native build makes it`);
   }
   let playwright = null;
   if (engine !== "webkit") {
@@ -486,7 +486,7 @@ export class Session {
     }
   }
 
-  // The terminal's run of these keys, through the headless seam: its frames
+  // The terminal's run of these keys, on the headless host: its frames
   // (1536 bytes each), each frame's sleep in microseconds, and the tone
   // calls ({frame: frames presented before it, frequency, durationMs}).
   native(keys, label = "keys") {

@@ -52,6 +52,7 @@ async function play(session, url) {
   } else {
     console.log(`${url.slice(0, 60)}...: no tap (${session.engineName} has no touch screen here)`);
   }
+  await page.keyboard.press("q");  // pauses and asks
   await page.keyboard.press("q");
   await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10 });
   await page.keyboard.press("x");
