@@ -413,6 +413,9 @@ export class WebDriverPage {
     if (contextOptions.deviceScaleFactor !== undefined && contextOptions.deviceScaleFactor !== 1) {
       unsupported("a device pixel ratio but 1: WebDriver classic cannot set one");
     }
+    if (contextOptions.javaScriptEnabled === false) {
+      unsupported("a page with JavaScript off: WebDriver classic cannot turn it off");
+    }
     if (contextOptions.isMobile) {
       unsupported("a mobile viewport: WebDriver classic cannot emulate one");
     }
