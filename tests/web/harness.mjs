@@ -20,7 +20,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { PageCopy, startXvfb, WebDriverPage, WebDriverServer } from "./webdriver.mjs";
+import { PageCopy, startXvfb, WebDriverPage, WebDriverServer, Windows } from "./webdriver.mjs";
 
 export const SKIPPED = 77;
 
@@ -377,6 +377,7 @@ export class Session {
         binary: this.options.minibrowser,
         display: this.xvfb.display,
       }).start();
+      this.windows = new Windows(this.webdriver);
       this.browser = this.webdriver;
     }
     return this.browser;
@@ -387,6 +388,15 @@ export class Session {
     if (contextOptions.hasTouch) {
       this.need("touch");
     }
+    if (this.engine === "firefox") {
+      // Options playwright's Firefox takes and, through BiDi, ignores.
+      if (contextOptions.javaScriptEnabled === false) {
+        throw new Unsupported("Firefox: playwright's Firefox runs the page's scripts with javaScriptEnabled false");
+      }
+      if (contextOptions.reducedMotion !== undefined) {
+        throw new Unsupported("Firefox: playwright's Firefox does not emulate reducedMotion");
+      }
+    }
     if (!this.browser) {
       await this.launch();
     }
@@ -394,7 +404,7 @@ export class Session {
       const unsupported = (what) => { throw new Unsupported(`WebKit: ${what}`); };
       let page;
       try {
-        page = await WebDriverPage.open(this.webdriver, this.copy, [instrument, ...initScripts], contextOptions, unsupported);
+        page = await WebDriverPage.open(this.windows, this.copy, [instrument, ...initScripts], contextOptions, unsupported);
       } catch (error) {
         if (error instanceof Skip || this.pages.length > 0) {
           throw error;

@@ -394,12 +394,73 @@ class Locator {
   }
 }
 
-// One WebDriver session (a MiniBrowser of its own) as a playwright Page and
-// its context: they close together.
-export class WebDriverPage {
-  constructor(server, session, copy, scripts, unsupported) {
+// WebKitWebDriver runs one session at a time: the pages of a test are the
+// windows of one MiniBrowser, behind one proxy, each made the current one
+// before anything is asked of it. (So they share their storage, where
+// playwright's contexts would not.)
+export class Windows {
+  constructor(server) {
     this.server = server;
-    this.session = session;
+    this.session = null;
+    this.current = null;
+    this.open = new Set();
+  }
+
+  async add() {
+    if (!this.session) {
+      const proxy = new Proxy();
+      try {
+        this.session = await this.server.newSession(await proxy.listen());
+      } catch (error) {
+        proxy.close();
+        throw error;
+      }
+      this.proxy = proxy;
+      this.current = await this.request("GET", "/window");
+      this.open.add(this.current);
+      return this.current;
+    }
+    const { handle } = await this.request("POST", "/window/new", { type: "window" });
+    this.open.add(handle);
+    await this.switchTo(handle);
+    return handle;
+  }
+
+  request(method, where, body) {
+    return this.server.request(method, `/session/${this.session.id}${where}`, body);
+  }
+
+  async switchTo(handle) {
+    if (this.current !== handle) {
+      await this.request("POST", "/window", { handle });
+      this.current = handle;
+    }
+  }
+
+  async remove(handle) {
+    if (!this.open.has(handle)) {
+      return;
+    }
+    this.open.delete(handle);
+    if (this.open.size === 0) {
+      await this.request("DELETE", "").catch(() => {});
+      this.proxy.close();
+      this.session = null;
+      this.current = null;
+      return;
+    }
+    await this.switchTo(handle);
+    await this.request("DELETE", "/window").catch(() => {});
+    this.current = null;
+  }
+}
+
+// A window of the test's MiniBrowser as a playwright Page and its context:
+// they close together.
+export class WebDriverPage {
+  constructor(windows, handle, copy, scripts, unsupported) {
+    this.windows = windows;
+    this.handle = handle;
     this.copy = copy;
     this.scripts = scripts;
     this.unsupported = unsupported;
@@ -409,7 +470,7 @@ export class WebDriverPage {
     this.listeners = {};
   }
 
-  static async open(server, copy, scripts, contextOptions, unsupported) {
+  static async open(windows, copy, scripts, contextOptions, unsupported) {
     if (contextOptions.deviceScaleFactor !== undefined && contextOptions.deviceScaleFactor !== 1) {
       unsupported("a device pixel ratio but 1: WebDriver classic cannot set one");
     }
@@ -419,25 +480,28 @@ export class WebDriverPage {
     if (contextOptions.isMobile) {
       unsupported("a mobile viewport: WebDriver classic cannot emulate one");
     }
-    const proxy = new Proxy();
-    proxy.scripts = scripts;
-    let session;
-    try {
-      session = await server.newSession(await proxy.listen());
-    } catch (error) {
-      proxy.close();
-      throw error;
+    for (const media of ["reducedMotion", "colorScheme", "forcedColors", "contrast"]) {
+      if (contextOptions[media] !== undefined) {
+        unsupported(`${media} as the page's media: WebDriver classic cannot emulate it`);
+      }
     }
-    const page = new WebDriverPage(server, session, copy, scripts, unsupported);
-    page.proxy = proxy;
+    const page = new WebDriverPage(windows, await windows.add(), copy, scripts, unsupported);
     if (contextOptions.viewport) {
       await page.setViewportSize(contextOptions.viewport);
     }
     return page;
   }
 
-  call(method, where, body) {
-    return this.server.request(method, `/session/${this.session.id}${where}`, body);
+  get proxy() {
+    return this.windows.proxy;
+  }
+
+  async call(method, where, body) {
+    if (this.closed) {
+      throw new DriverError(`${method} ${where}: the page is closed`);
+    }
+    await this.windows.switchTo(this.handle);
+    return this.windows.request(method, where, body);
   }
 
   actions(actions) {
@@ -458,6 +522,7 @@ export class WebDriverPage {
     if (url === original || url.startsWith(`${original}#`)) {
       url = this.copy.url + url.slice(original.length);
     }
+    this.proxy.scripts = this.scripts;
     if (url.split("#")[0] === this.copy.url) {
       this.copy.write(this.scripts);
     } else if (this.scripts.length > 0 && !/^http:/.test(url)) {
@@ -468,6 +533,7 @@ export class WebDriverPage {
 
   async reload() {
     const url = await this.url();
+    this.proxy.scripts = this.scripts;
     if (url.split("#")[0] === this.copy.url) {
       this.copy.write(this.scripts);
     }
@@ -612,8 +678,7 @@ export class WebDriverPage {
   async close() {
     if (!this.closed) {
       this.closed = true;
-      await this.server.request("DELETE", `/session/${this.session.id}`).catch(() => {});
-      this.proxy.close();
+      await this.windows.remove(this.handle);
     }
   }
 
