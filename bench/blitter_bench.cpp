@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/screen/CellEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "game/main.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/screen/GraphicsEncoder.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

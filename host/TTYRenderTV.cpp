@@ -14,12 +14,13 @@
 
 #include "common/HeldKeys.h"
 #include "common/Recording.h"
-#include "host/Options.h"
 #include "host/keys/TerminalInput.h"
 #include "host/keys/XServerKeys.h"
 #include "host/screen/Presentation.h"
 #include "host/sound/Sound.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/Options.h"
 
 uint32_t viewWidth = 128;
 uint32_t viewHeight = 96;

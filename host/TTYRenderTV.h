@@ -34,19 +34,6 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count);
 // message on standard error and ends the process with status 2.
 [[noreturn]] void TVrefuse(const char* message);
 
-// Frame encoding, a pure function of the framebuffer. Each text line shows two
-// pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer
-// at all) reads as black.
-constexpr std::size_t frameCapacity(uint32_t width, uint32_t height) {
-  return 10 + ((height + 1) / 2) * (width * 3 + 1);  // an odd last row gets a line of its own
-}
-std::size_t encodeFrame(const uint8_t* pixels,
-                        uint8_t rows,
-                        uint8_t rowBytes,
-                        uint32_t width,
-                        uint32_t height,
-                        char* out);
-
 // The seam for running the game without a terminal (tests, tools,
 // benchmarks). While `hostHooks` is null the host talks to the real terminal;
 // otherwise every key, frame, sleep and quit goes to these functions instead

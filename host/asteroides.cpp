@@ -1,8 +1,8 @@
 // The program: read the command line, prepare the terminal, start the game,
 // and run it until the q key ends the process inside a frame wait.
 #include "game/main.h"
-#include "host/Options.h"
 #include "host/TTYRenderTV.h"
+#include "vt/Options.h"
 
 int main(int argc, char** argv) {
   TVoptions(argc, argv);

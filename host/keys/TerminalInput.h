@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "host/Options.h"
+#include "vt/Options.h"
 
 struct TerminalAnswers {
   bool kitty = false;    // the kitty graphics answer said OK

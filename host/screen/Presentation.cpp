@@ -14,10 +14,10 @@
 
 #include "host/TTYRenderTV.h"
 #include "host/keys/TerminalInput.h"
-#include "host/screen/CellEncoder.h"
-#include "host/screen/Decimal.h"
-#include "host/screen/GraphicsEncoder.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/Decimal.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/Options.h"
+#include "vt/Options.h"
 
 // Whether the terminal can be asked what it shows and how it reports keys:
 // its answers come on standard input, so both streams must be the terminal.

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Options.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
+#include "vt/Options.h"
 
 namespace {
 

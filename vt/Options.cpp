@@ -1,11 +1,7 @@
-#include "host/Options.h"
+#include "vt/Options.h"
 
-#include "host/WindowFit.h"
-#include "host/screen/GraphicsEncoder.h"
-#include "host/sound/Sound.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "vt/GraphicsEncoder.h"
+#include "vt/WindowFit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -161,48 +157,6 @@ std::string printable(const std::string& text) {
     }
   }
   return shown;
-}
-
-[[noreturn]] void refuse(const std::string& message) {
-  TVsoundEnd();  // a device opened before the refusal is closed
-  std::string line = "asteroides: " + printable(message) + " (see asteroides --help)\n";
-  std::fputs(line.c_str(), stderr);
-  std::exit(2);
-}
-
-// Whole files only: a recording is a byte a frame, so even hours of play are
-// small. Anything beyond this is not a recording.
-constexpr std::size_t kLargestReplay = 64u << 20;
-
-bool readWhole(const char* path, std::string& bytes, std::string& why) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) {
-      break;
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      why = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kLargestReplay) {
-      why = "too large for a recording";
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
 }
 
 }  // namespace
@@ -386,7 +340,7 @@ OptionsVerdict parseOptions(int argc,
   return OptionsVerdict::run;
 }
 
-void TVoptions(int argc, char** argv) {
+void TVoptionsRead(int argc, char** argv, uint16_t columns, uint16_t lines) {
   std::string message;
   switch (parseOptions(argc, argv, std::getenv("NO_COLOR"), hostOptions, message)) {
     case OptionsVerdict::help:
@@ -396,12 +350,10 @@ void TVoptions(int argc, char** argv) {
       std::fputs(kVersion, stdout);
       std::exit(0);
     case OptionsVerdict::refuse:
-      refuse(message);
+      TVoptionsRefuse(message);
     case OptionsVerdict::run:
       break;
   }
-  uint16_t columns = 0, lines = 0;
-  outputWindow(columns, lines);
   fitToWindow(hostOptions, columns, lines);
   if (hostOptions.presentation == Presentation::kitty && !kittyAvailable()) {
     std::fputs("asteroides: -b kitty needs zlib or libpng, and this build has neither\n", stderr);
@@ -409,23 +361,48 @@ void TVoptions(int argc, char** argv) {
   }
   if (!hostOptions.replayPath.empty()) {
     std::string why;
-    if (!readWhole(hostOptions.replayPath.c_str(), hostOptions.replayKeys, why)) {
-      refuse("cannot read '" + hostOptions.replayPath + "': " + why);
+    if (!readWholeFile(hostOptions.replayPath.c_str(), hostOptions.replayKeys, why)) {
+      TVoptionsRefuse("cannot read '" + hostOptions.replayPath + "': " + why);
     }
   }
-  if (hostOptions.sound) {
-    std::string why;
-    if (!TVsoundOpen(why)) {
-      std::fputs(("asteroides: " + why + "\n").c_str(), stderr);
-      std::exit(2);
+}
+
+void TVoptionsRefuse(const std::string& message) {
+  std::string line = "asteroides: " + printable(message) + " (see asteroides --help)\n";
+  std::fputs(line.c_str(), stderr);
+  std::exit(2);
+}
+
+// Whole files only: a recording is a byte a frame, so even hours of play are
+// small. Anything beyond this is not a recording.
+constexpr std::size_t kLargestReplay = 64u << 20;
+
+bool readWholeFile(const char* path, std::string& bytes, std::string& why) {
+  // Binary: Windows' C library would otherwise turn CR LF into LF and stop
+  // at a Ctrl-Z.
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    bytes.append(buffer, n);
+    if (bytes.size() > kLargestReplay) {
+      why = "too large for a recording";
+      std::fclose(file);
+      return false;
+    }
+    if (n < sizeof buffer) {
+      break;
     }
   }
-  if (!hostOptions.recordPath.empty()) {
-    // A new file only: an earlier recording is never overwritten.
-    int fd = open(hostOptions.recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      refuse("cannot create '" + hostOptions.recordPath + "': " + std::strerror(errno));
-    }
-    hostOptions.recordFd = fd;
+  if (std::ferror(file)) {
+    why = std::strerror(errno);
+    std::fclose(file);
+    return false;
   }
+  std::fclose(file);
+  return true;
 }

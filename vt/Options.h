@@ -53,12 +53,26 @@ const char* usageText();
 // What the program was started with; read by the terminal host.
 extern HostOptions hostOptions;
 
-// Parses the command line into `hostOptions` before anything else happens:
+// What every host does first with the command line, into `hostOptions`:
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, -k auto and -k held run as -b auto, and so does the bare
-// command in a window too small for the classic output (WindowFit.h). Opens the record and replay files (a file that
-// cannot be created or read is refused the same way), and with --sound the
-// sound device, before the record file is created (a device that cannot be
-// opened is refused the same way).
+// command in a window of `columns` x `lines` (0 x 0: not known) too small
+// for the classic output (WindowFit.h). Then reads the replay file, refused
+// the same way when it cannot be read. The host then opens the sound device
+// and creates the record file, in that order.
+void TVoptionsRead(int argc, char** argv, uint16_t columns, uint16_t lines);
+
+// One line on standard error naming the problem and pointing at --help, then
+// the end with status 2.
+[[noreturn]] void TVoptionsRefuse(const std::string& message);
+
+// Reads a whole file (a recording: at most 64 MB) in binary mode; false, with
+// the reason in `why`, when it cannot.
+bool readWholeFile(const char* path, std::string& bytes, std::string& why);
+
+// Each host's own: TVoptionsRead, with the window of standard output, then
+// the sound device opened with --sound (a device that cannot be opened is
+// refused in one line with status 2) and the record file created, a new file
+// only (refused as TVoptionsRefuse does when it cannot be).
 void TVoptions(int argc, char** argv);
