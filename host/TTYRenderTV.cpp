@@ -16,11 +16,12 @@
 #include "common/Recording.h"
 #include "host/keys/TerminalInput.h"
 #include "host/keys/XServerKeys.h"
-#include "host/screen/Presentation.h"
+#include "host/screen/Asking.h"
 #include "host/sound/Sound.h"
 #include "tvout/TVout.h"
 #include "vt/CellEncoder.h"
 #include "vt/Options.h"
+#include "vt/Presentation.h"
 
 uint32_t viewWidth = 128;
 uint32_t viewHeight = 96;

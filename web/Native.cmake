@@ -1,13 +1,15 @@
-# The native build inside the browser's (build-web/native): the art converter
-# that assets/ runs at build time, and the terminal's program, whose frames
-# the browser's tests compare with the page's. It is built first, and again
-# whenever the web build is (its own build tells what changed).
+# The native build inside a cross build's (build-web/native,
+# build-windows/native): the art converter that assets/ runs at build time,
+# and whatever else the cross build's tests read (ASTEROIDES_NATIVE_WANTED:
+# the Windows tests compare the terminal's program with theirs). It is built
+# first, and again whenever the cross build is (its own build tells what
+# changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build needs of the native one (the browser tests
-# build their frame dumper through a target of their own, native-framedump).
-set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
+# What the cross build needs of the native one (the browser tests build
+# their frame dumper through a target of their own, native-framedump).
+set(ASTEROIDES_NATIVE_TARGETS artc ${ASTEROIDES_NATIVE_WANTED})
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -23,7 +25,7 @@ ExternalProject_Add(native
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)

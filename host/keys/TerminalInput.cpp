@@ -13,11 +13,10 @@
 #include "host/TTYRenderTV.h"
 #include "host/keys/ServerHeld.h"
 #include "host/keys/XServerKeys.h"
-#include "host/screen/Presentation.h"
 #include "vt/InputDecoder.h"
 #include "vt/JoinedRepeats.h"
+#include "vt/Presentation.h"
 
-TerminalAnswers terminalAnswers;
 volatile sig_atomic_t keySource = static_cast<sig_atomic_t>(KeySource::typed);
 
 namespace {
