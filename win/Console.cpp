@@ -317,7 +317,9 @@ void TVsetup() {
   bool console = input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode);
   // The console's records tell every press and release: held keys need no
   // asking here. -k typed takes the typed characters instead, a byte a frame.
-  heldKeys = hostOptions.keys != KeysMode::typed;
+  // Without -k that holds in the classic presentation too: the bytes it
+  // writes do not depend on where the keys come from.
+  heldKeys = !(hostOptions.keysGiven && hostOptions.keys == KeysMode::typed);
   if (hostOptions.keys == KeysMode::held && !console) {
     refuseUntouched(
         "--keys=held reads the keys from the keyboard, and standard input is not a console");
