@@ -4,12 +4,14 @@
 # recording read back (a byte a frame: the key or chord that frame took).
 #   held_keys.sh PROGRAM.exe
 # A d held 1.5 s steers in (nearly) every frame and in none after its
-# release; w held with a makes the chord (C); a key held while the focus
-# goes to another window is let go; q ends the run with status 0.
+# release; w held with a makes the chord (C); q ends the run with status 0.
+# What a focus change does is not checked here: Wine's console (Wine 8)
+# sends no FOCUS_EVENT, and once the X focus has gone elsewhere it gives the
+# program no key again.
 set -euo pipefail
 [ -n "${ASTEROIDES_TRACE:-}" ] && set -x
 program=$1
-for tool in Xvfb xdotool wineconsole wineserver xterm python3; do
+for tool in Xvfb xdotool wineconsole wineserver python3; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 work=$(mktemp -d)
@@ -46,16 +48,6 @@ sleep 0.5
 
 xdotool keydown d; sleep 1.5; xdotool keyup d; sleep 0.5
 xdotool keydown w; xdotool keydown a; sleep 0.5; xdotool keyup a; xdotool keyup w; sleep 0.5
-# s held while another window takes the focus: the console hears no
-# release, only the focus going; then s comes up in the other window.
-xterm -title elsewhere -e sleep 60 &
-other=$!
-elsewhere=$(xdotool search --sync --name '^elsewhere$' | head -1)
-xdotool keydown s; sleep 0.5
-xdotool windowfocus --sync "$elsewhere"; sleep 0.5
-xdotool keyup s
-xdotool windowfocus --sync "$game"; sleep 0.5
-kill "$other" 2>/dev/null || true
 xdotool key q
 for _ in $(seq 100); do [ -s status.txt ] && break; sleep 0.1; done
 if [ ! -s status.txt ]; then
@@ -65,7 +57,7 @@ fi
 wait "$console" 2>/dev/null || true
 
 python3 - rec.keys status.txt <<'CHECK'
-import re, sys
+import sys
 frames = open(sys.argv[1], 'rb').read().decode('latin-1')
 status = open(sys.argv[2]).read().strip() if len(sys.argv) > 2 else ''
 print('frames:', frames)
@@ -75,8 +67,7 @@ def span(text, key):
     return (first, last) if first >= 0 else (None, None)
 d0, d1 = span(frames, 'd')
 c0, c1 = span(frames, 'C')
-s0, s1 = span(frames, 's')
-if d0 is None or c0 is None or s0 is None:
+if d0 is None or c0 is None:
     problems.append('a held key never counted')
 else:
     held = frames[d0:d1 + 1]
@@ -88,13 +79,9 @@ else:
     chord = frames[c0:c1 + 1]
     if len(chord) < 10 or chord.count('C') < 0.9 * len(chord):
         problems.append(f'w with a made the chord in {chord.count("C")} frames of {len(chord)}')
-    after = frames[s1 + 1:]
-    # The focus went 0.5 s after s went down, and came back 0.5 s later:
-    # s must be let go at the first and never count again.
-    if s1 - s0 + 1 > 0.75 * (len(frames) - s0):
-        problems.append(f's still held after the focus went: {frames[s0:]!r}')
-    if not after.endswith('q') or set(after[:-1]) - set('.'):
-        problems.append(f'after the focus went: {after!r}')
+    after = frames[c1 + 1:]
+    if len(after) < 5 or not after.endswith('q') or set(after[:-1]) - set('.wa'):
+        problems.append(f'after the release of w and a: {after!r}')
 if status != '0':
     problems.append(f'status {status!r}, not 0')
 for problem in problems:
