@@ -1,7 +1,8 @@
 // The terminal host: the only code that knows about the terminal, its modes,
 // signals, standard input and output, and sleeping. The graphics and the game
-// meet it through common/Host.h: TVrefresh (one presented frame), TVsleep,
-// the key queries and TVabort, all defined here.
+// meet it through common/Host.h: TVrefresh (one presented frame, whose key
+// the shared queries of common/ButtonController.cpp then read), TVsleep,
+// TVtone and TVabort, defined here and in sound/.
 #pragma once
 
 #include <termios.h>
