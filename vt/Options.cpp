@@ -73,7 +73,7 @@ constexpr char kUsage[] =
     "                      Without -b, auto and held run as -b auto, in any window.\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
-    "      --sound         play the game's tones on the sound device (ALSA's default)\n"
+    "      --sound         play the game's tones on the default sound device\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
