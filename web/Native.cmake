@@ -1,14 +1,16 @@
 # The native build inside a cross build's (build-web/native,
 # build-windows/native): the art converter that assets/ runs at build time,
-# and whatever else the cross build's tests read (ASTEROIDES_NATIVE_WANTED:
-# the Windows tests compare the terminal's program with theirs). It is built
-# first, and again whenever the cross build is (its own build tells what
-# changed).
+# and whatever else the cross build needs (ASTEROIDES_NATIVE_WANTED: the
+# page's icons are drawn by asteroides-render, the Windows tests compare the
+# terminal's program with theirs). It is built first, and again whenever the
+# cross build is (its own build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the cross build needs of the native one (the browser tests build
-# their frame dumper through a target of their own, native-framedump).
+# What the cross build needs of the native one, besides the art converter:
+# ASTEROIDES_NATIVE_WANTED, as targets and as the files they make (the
+# browser tests build their frame dumper through a target of their own,
+# native-framedump).
 set(ASTEROIDES_NATIVE_TARGETS artc ${ASTEROIDES_NATIVE_WANTED})
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
@@ -25,8 +27,10 @@ ExternalProject_Add(native
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_WANTED_FILES}
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)
 set_target_properties(artc PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/artc)
+add_executable(asteroides-render IMPORTED GLOBAL)
+set_target_properties(asteroides-render PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render)
