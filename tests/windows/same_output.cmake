@@ -4,12 +4,16 @@ cmake_minimum_required(VERSION 3.25)
 # bytes to standard output and standard error and end with the same status.
 #   cmake -DON_WINDOWS=<emulator;program.exe> -DON_LINUX=<program> -DKEYS=<file or empty>
 #         -DARGS=<arguments> -DOUTPUT=<prefix> -P same_output.cmake
+# (-DPIPE=ON: the keys come through a pipe instead of the file itself.)
 set(input INPUT_FILE /dev/null)
-if(KEYS)
+set(feed)
+if(KEYS AND PIPE)
+  set(feed COMMAND cat ${KEYS})
+elseif(KEYS)
   set(input INPUT_FILE ${KEYS})
 endif()
 foreach(side ON_WINDOWS ON_LINUX)
-  execute_process(COMMAND ${${side}} ${ARGS}
+  execute_process(${feed} COMMAND ${${side}} ${ARGS}
                   ${input}
                   OUTPUT_FILE ${OUTPUT}.${side}.out
                   ERROR_FILE ${OUTPUT}.${side}.err

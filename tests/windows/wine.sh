@@ -5,7 +5,9 @@
 # that needs its own passes ASTEROIDES_WINE_OWN=1 and runs in a copy.
 set -eu
 shared=${ASTEROIDES_WINE_PREFIX:-${TMPDIR:-/tmp}/asteroides-wine-$(id -u)}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono, no Gecko (never needed, and slow to be asked for), and no sound
+# drivers: the tests play no sound, and --sound finds no device.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 if [ ! -f "$shared/system.reg" ]; then
   # One maker at a time: the tests start in parallel.
   mkdir -p "$(dirname "$shared")"
