@@ -51,8 +51,8 @@ bool cursorSaved = false;
 bool timerRaised = false;
 
 // One writer at a time: the Ctrl handler runs on a thread of its own, and
-// its restore waits for the frame being written to end, then keeps the lock
-// for good, so that nothing is written after it.
+// its restore waits for the frame being written to end (a while at most),
+// then keeps the lock for good, so that no frame is written after it.
 CRITICAL_SECTION writing;
 
 bool presentingWithBlitter = false;
@@ -123,7 +123,12 @@ void restoreConsole() {
 // Ctrl-C, Ctrl-Break, the window closed, the session ending: restore, then
 // end as the console would have ended the program.
 BOOL WINAPI onControl(DWORD) {
-  EnterCriticalSection(&writing);
+  // The frame being written is waited for, but not for ever: a console whose
+  // output is paused (a selection, a scroll lock) holds that write, and
+  // Ctrl-C must still end the game.
+  for (int waited = 0; !TryEnterCriticalSection(&writing) && waited < 500; waited += 10) {
+    Sleep(10);
+  }
   restoreConsole();
   if (presentingWithBlitter) {
     presentationSayCut();

@@ -2,15 +2,19 @@
 # Held keys in a Wine console: the program in a wineconsole window on a
 # virtual X server, its keys pressed and released with xdotool, its
 # recording read back (a byte a frame: the key or chord that frame took).
-#   held_keys.sh PROGRAM.exe
-# A d held 1.5 s steers in (nearly) every frame and in none after its
+#   held_keys.sh PROGRAM.exe [held|interrupt]
+# held: a d held 1.5 s steers in (nearly) every frame and in none after its
 # release; w held with a makes the chord (C); q ends the run with status 0.
+# interrupt: with the picture on the console, Ctrl-C ends the run as the
+# console ends a program (STATUS_CONTROL_C_EXIT). (Not in a batch file: cmd
+# would ask whether to end the batch too.)
 # What a focus change does is not checked here: Wine's console (Wine 8)
 # sends no FOCUS_EVENT, and once the X focus has gone elsewhere it gives the
 # program no key again.
 set -euo pipefail
 [ -n "${ASTEROIDES_TRACE:-}" ] && set -x
 program=$1
+mode=${2:-held}
 for tool in Xvfb xdotool wineconsole wineserver python3; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
@@ -38,13 +42,36 @@ cd "$work"
 # The picture goes to NUL: frames then take their 15 ms, not the time Wine's
 # console takes to draw them, and the console's keys are read as ever.
 printf 'asteroides.exe --record rec.keys > NUL\r\necho %%ERRORLEVEL%% > status.txt\r\n' >run.bat
-wineconsole cmd /c run.bat >/dev/null 2>&1 &
+if [ "$mode" = interrupt ]; then
+  wineconsole asteroides.exe --record rec.keys >/dev/null 2>&1 &
+else
+  wineconsole cmd /c run.bat >/dev/null 2>&1 &
+fi
 console=$!
 for _ in $(seq 300); do [ -s rec.keys ] && break; sleep 0.1; done
 [ -s rec.keys ] || { echo "the game did not start in the console"; exit 1; }
-game=$(xdotool search --name 'cmd\.exe' | head -1)
+game=$(xdotool search --name '(cmd|asteroides)\.exe' | head -1)
 xdotool windowfocus --sync "$game"
 sleep 0.5
+
+if [ "$mode" = interrupt ]; then
+  sleep 1
+  xdotool key ctrl+c
+  set +e
+  timeout 20 tail --pid="$console" -f /dev/null
+  if kill -0 "$console" 2>/dev/null; then
+    echo "the run goes on 20 s after Ctrl-C"
+    exit 1
+  fi
+  wait "$console"
+  status=$?
+  set -e
+  # STATUS_CONTROL_C_EXIT (0xC000013A), of which Wine's exit status keeps the
+  # low byte.
+  echo "status $status after Ctrl-C"
+  [ "$status" = 58 ] || { echo "Ctrl-C did not end the run as the console would"; exit 1; }
+  exit 0
+fi
 
 xdotool keydown d; sleep 1.5; xdotool keyup d; sleep 0.5
 xdotool keydown w; xdotool keydown a; sleep 0.5; xdotool keyup a; xdotool keyup w; sleep 0.5
