@@ -1,9 +1,11 @@
 # The native build inside a cross build's (build-web/native,
 # build-windows/native): the art converter that assets/ runs at build time,
 # and whatever else the cross build needs (ASTEROIDES_NATIVE_WANTED: the
-# page's icons are drawn by asteroides-render, the Windows tests compare the
-# terminal's program with theirs). It is built first, and again whenever the
-# cross build is (its own build tells what changed).
+# page's icons are drawn by asteroides-render, and its tests compare the page
+# with the frames of tools/framedump, the terminal's frames of a recording on
+# the headless host; the Windows tests compare the terminal's program with
+# theirs). It is built first, and again whenever the cross build is (its own
+# build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
@@ -23,7 +25,7 @@ endif()
 ExternalProject_Add(native
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${ASTEROIDES_NATIVE_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF -DASTEROIDES_TESTS=OFF
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
