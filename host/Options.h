@@ -33,11 +33,12 @@ struct HostOptions {
   std::string recordPath;               // --record: a new file to write the keys to
   std::string replayPath;               // --replay: keys to play back
   bool sound = false;                   // --sound: the tones on the sound device
+  bool records = true;                  // false with --no-records: none read or written
   int recordFd = -1;                    // the record file, open for writing (TVoptions)
   std::string replayKeys;               // the replay file's bytes, read whole (TVoptions)
 };
 
-enum class OptionsVerdict : uint8_t { run, help, version, refuse };
+enum class OptionsVerdict : uint8_t { run, help, version, records, refuse };
 
 // Reads the command line and the environment (NO_COLOR). On `refuse`,
 // `message` holds one line naming the problem.
@@ -57,8 +58,8 @@ extern HostOptions hostOptions;
 // prints the help or the version and exits 0, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, -k auto and -k held run as -b auto, and so does the bare
-// command in a window too small for the classic output (WindowFit.h). Opens the record and replay files (a file that
-// cannot be created or read is refused the same way), and with --sound the
-// sound device, before the record file is created (a device that cannot be
-// opened is refused the same way).
+// command in a window too small for the classic output (WindowFit.h). Opens the record and replay
+// files (a file that cannot be created or read is refused the same way), and with --sound the sound
+// device, before the record file is created (a device that cannot be opened is refused the same
+// way).
 void TVoptions(int argc, char** argv);
