@@ -55,11 +55,11 @@ const char* usageText();
 extern HostOptions hostOptions;
 
 // Parses the command line into `hostOptions` before anything else happens:
-// prints the help or the version and exits 0, or refuses a bad argument in
+// prints the help, the version or the record (--records) and exits, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, -k auto and -k held run as -b auto, and so does the bare
-// command in a window too small for the classic output (WindowFit.h). Opens the record and replay
-// files (a file that cannot be created or read is refused the same way), and with --sound the sound
-// device, before the record file is created (a device that cannot be opened is refused the same
-// way).
+// command in a window too small for the classic output (WindowFit.h). Opens the record and replay files (a file that
+// cannot be created or read is refused the same way), and with --sound the
+// sound device, before the record file is created (a device that cannot be
+// opened is refused the same way).
 void TVoptions(int argc, char** argv);
