@@ -507,7 +507,12 @@ TEST(Records, AWinningRunKeepsItsRecordWhichReplaysToTheSameLevel) {
   replayed.type("q");
   expectExitedRestoring(replayed, replayed.finish(60), 0);
   const std::vector<std::string> want = framesOf(output);
-  const std::vector<std::string> got = framesOf(replayed.output);
+  // The terminal ends each line it shows with a carriage return as well.
+  std::string shownReplay = replayed.output;
+  for (std::size_t at = 0; (at = shownReplay.find("\r\n", at)) != std::string::npos;) {
+    shownReplay.erase(at, 1);
+  }
+  const std::vector<std::string> got = framesOf(shownReplay);
   ASSERT_GT(want.size(), reached);
   ASSERT_GT(got.size(), reached);
   for (std::size_t i = 0; i < reached; ++i) {

@@ -12,9 +12,10 @@ import * as pace from "./pace.mjs";
 import * as pad from "./pad.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
+import * as records from "./records.mjs";
 import * as touch from "./touch.mjs";
 
-const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests };
+const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests, ...records.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
