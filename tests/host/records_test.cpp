@@ -503,7 +503,18 @@ TEST(Records, AWinningRunKeepsItsRecordWhichReplaysToTheSameLevel) {
   PtySetup setup;
   setup.environment = {"XDG_STATE_HOME=" + state};
   PtyJob replayed(ASTEROIDES_BINARY, {"--replay", keysPath}, setup);
-  ASSERT_TRUE(replayed.pumpUntil([&] { return replayed.count(kFrameStart) > reached + 3; }, 150));
+  // Counted as it comes: the whole output is tens of megabytes.
+  std::size_t counted = 0, scanned = 0;
+  auto enoughFrames = [&] {
+    for (std::size_t at; (at = replayed.output.find(kFrameStart, scanned)) != std::string::npos;) {
+      ++counted;
+      scanned = at + kFrameStart.size();
+    }
+    scanned = std::max(
+        scanned, replayed.output.size() - std::min(replayed.output.size(), kFrameStart.size()));
+    return counted > reached + 3;
+  };
+  ASSERT_TRUE(replayed.pumpUntil(enoughFrames, 150));
   replayed.type("q");
   expectExitedRestoring(replayed, replayed.finish(60), 0);
   const std::vector<std::string> want = framesOf(output);
