@@ -3,6 +3,7 @@
 // "Ver" plays its run, frame for frame the terminal's. A storage that is full
 // or refused costs the record and nothing else.
 import {
+  captured,
   capturedPixels,
   check,
   expectSameFrames,
@@ -41,6 +42,12 @@ async function winALevel(page, session, replay, won) {
                              { polling: 50, timeout: 150000 });
 }
 
+// The page's uncaught errors, kept in the page.
+const errorsKept = `window.__errors = [];
+  addEventListener("error", (event) => window.__errors.push(event.message));
+  addEventListener("unhandledrejection", (event) => window.__errors.push(String(event.reason)));`;
+const errorsOf = (page) => page.evaluate(() => window.__errors);
+
 // Stand-ins for localStorage that the page must live with.
 const storages = {
   full: `Object.defineProperty(window, "localStorage", { configurable: true, value: {
@@ -53,9 +60,7 @@ const storages = {
 export const tests = {
   async RecordSurvivesAReloadAndReplaysThroughVer(session) {
     const { replay, won } = beforeTheWin(session);
-    const page = await session.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
+    const page = await session.newPage({}, [errorsKept]);
     await page.goto(session.pageUrl(urlBase64(replay)));
     await page.waitForFunction(() => window.asteroides && window.asteroides.frame >= 1);
     check(!(await barOf(page)).shown, "a record is shown before any run has set one");
@@ -70,6 +75,8 @@ export const tests = {
     check(bar.news === "¡Nuevo récord: nivel 1!", `the page says ${JSON.stringify(bar.news)}`);
     const link = session.pageUrl(urlBase64(Buffer.from(keys, "latin1")));
     check(bar.watch === link, "Ver is not the record's run as a link");
+    const errors = await errorsOf(page);
+    check(errors.length === 0, `page errors: ${errors.join("; ")}`);
 
     // Opened again: the record is there, and Ver plays it to the same
     // frames as the terminal, then hands over at the title; a replay sets
@@ -78,15 +85,16 @@ export const tests = {
     const again = await barOf(page);
     check(again.shown && again.text === "Récord: nivel 1 Ver", `after a reload the bar says ${JSON.stringify(again.text)}`);
     check(again.news === null, "the news is said again after a reload");
-    await page.click("#watch");
+    await page.evaluate(() => document.getElementById("watch").click());
     await page.waitForFunction((n) => window.asteroides.recording().length >= n && window.asteroides.frame >= n,
                                won + 3, { polling: 50, timeout: 150000 });
     const played = await page.evaluate(() => ({
-      details: window.__test.details, recording: window.asteroides.recording(), hash: location.hash,
+      recording: window.asteroides.recording(), hash: location.hash,
     }));
+    const { details } = await captured(page);
     check(played.hash === `#replay=${urlBase64(Buffer.from(keys, "latin1"))}`, "Ver did not open the record's run");
     check(played.recording.startsWith(keys), "Ver's run is not the record's");
-    const start = played.details.lastIndexOf(1);
+    const start = details.lastIndexOf(1);
     const want = session.native(keys, "record");
     check(want.count === won, `the terminal drew ${want.count} frames of the record, not ${won}`);
     const got = await capturedPixels(page, start, start + won);
@@ -95,7 +103,8 @@ export const tests = {
     check(after.news === null, "watching the record said it was a new one");
     check(await page.evaluate(() => localStorage.getItem("asteroides-record")) === stored,
           "watching the record changed it");
-    check(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    const later = await errorsOf(page);
+    check(later.length === 0, `page errors: ${later.join("; ")}`);
     console.log(`the record, level 1 in ${won} frames, replayed frame for frame`);
   },
 
@@ -103,9 +112,7 @@ export const tests = {
   async StorageThatThrowsChangesNothingButTheRecord(session) {
     const { replay, won } = beforeTheWin(session);
     await Promise.all(Object.entries(storages).map(async ([name, storage]) => {
-      const page = await session.newPage({}, [storage]);
-      const errors = [];
-      page.on("pageerror", (error) => errors.push(error.message));
+      const page = await session.newPage({}, [errorsKept, storage]);
       await winALevel(page, session, replay, won);
       const { c } = await expectTerminalFrames(session, page, `storage-${name}`);
       check(c.recording.slice(0, won - 1) === replay.toString("latin1"), `${name}: the run is not the replay's`);
@@ -122,6 +129,7 @@ export const tests = {
       await page.keyboard.press("q");
       await page.waitForFunction(() => window.asteroides.ended, null, { polling: 50, timeout: 10000 });
       check(await page.evaluate(() => !document.getElementById("end").hidden), `${name}: the run's end is not shown`);
+      const errors = await errorsOf(page);
       check(errors.length === 0, `${name}: page errors: ${errors.join("; ")}`);
       await page.goto(session.pageUrl());
       await page.waitForFunction(() => window.asteroides && window.asteroides.frame >= 1, null, { timeout: 30000 });
