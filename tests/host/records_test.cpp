@@ -519,9 +519,13 @@ TEST(Records, AWinningRunKeepsItsRecordWhichReplaysToTheSameLevel) {
   expectExitedRestoring(replayed, replayed.finish(60), 0);
   const std::vector<std::string> want = framesOf(output);
   // The terminal ends each line it shows with a carriage return as well.
-  std::string shownReplay = replayed.output;
-  for (std::size_t at = 0; (at = shownReplay.find("\r\n", at)) != std::string::npos;) {
-    shownReplay.erase(at, 1);
+  std::string shownReplay;
+  shownReplay.reserve(replayed.output.size());
+  for (std::size_t i = 0; i < replayed.output.size(); ++i) {
+    if (replayed.output[i] != '\r' || i + 1 == replayed.output.size() ||
+        replayed.output[i + 1] != '\n') {
+      shownReplay += replayed.output[i];
+    }
   }
   const std::vector<std::string> got = framesOf(shownReplay);
   ASSERT_GT(want.size(), reached);
