@@ -6,8 +6,9 @@ include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
 # What the browser's build needs of the native one (the browser tests
-# build their frame dumper through a target of their own, native-framedump).
-set(ASTEROIDES_NATIVE_TARGETS artc asteroides)
+# build their frame dumper through a target of their own, native-framedump);
+# asteroides-render draws the page's icons.
+set(ASTEROIDES_NATIVE_TARGETS artc asteroides asteroides-render)
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -24,7 +25,10 @@ ExternalProject_Add(native
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides
+                   ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)
 set_target_properties(artc PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/artc)
+add_executable(asteroides-render IMPORTED GLOBAL)
+set_target_properties(asteroides-render PROPERTIES IMPORTED_LOCATION ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render)

@@ -546,12 +546,31 @@
   });
   showMute();
 
-  // ---- The picture: the largest whole scale that fits ----
+  // ---- The picture: each game pixel the largest whole number of screen
+  // pixels that fits, on whole screen pixels, centred ----
 
   function fit() {
-    const scale = Math.max(1, Math.floor(Math.min(view.clientWidth / W, view.clientHeight / H)));
-    canvas.style.width = W * scale + "px";
-    canvas.style.height = H * scale + "px";
+    const r = devicePixelRatio || 1;
+    const box = view.getBoundingClientRect();
+    const k = Math.max(1, Math.floor(Math.min(box.width * r / W, box.height * r / H)));
+    // The offset in the box that puts the picture's corner on a screen pixel.
+    const at = (start, size, length) => Math.round(start * r + (size * r - length * k) / 2) / r - start;
+    canvas.style.width = W * k / r + "px";
+    canvas.style.height = H * k / r + "px";
+    canvas.style.left = at(box.left, box.width, W) + "px";
+    canvas.style.top = at(box.top, box.height, H) + "px";
+  }
+
+  // Whatever changes the box (the end-of-run line, the touch buttons, the
+  // bar hidden in fullscreen) and a new screen scale (another screen, the
+  // browser's zoom) fit it again.
+  function refit() {
+    if (window.ResizeObserver) {
+      new ResizeObserver(fit).observe(view);
+    }
+    const ratio = () => matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
+        .addEventListener("change", () => (fit(), ratio()), {once: true});
+    ratio();
   }
 
   function fullscreen() {
@@ -571,6 +590,23 @@
     link.addEventListener(type, () => (link.href = runLink()));
   }
 
+  // ---- Installed as an app ----
+
+  // The site's page names its manifest; the worker beside it keeps the page
+  // for playing offline. Opened from disk nothing is fetched.
+  function install() {
+    if (document.querySelector("link[rel=manifest]") && /^https?:$/.test(location.protocol) &&
+        navigator.serviceWorker) {
+      navigator.serviceWorker.register("sw.js").catch(() => {});
+    }
+    // The beeps are a game's: heard with a phone's ring switch on silent.
+    if (navigator.audioSession) {
+      navigator.audioSession.type = "playback";
+    }
+  }
+
   fit();
+  refit();
+  install();
   startRun();
 })();

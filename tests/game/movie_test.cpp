@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "tests/game/GameTest.h"
+#include "tests/support/Scratch.h"
 #include "tools/Movie.h"
 
 #if ASTEROIDES_GIF
@@ -255,6 +256,22 @@ TEST(MovieGif, TheFileModeFollowsTheUmask) {
     EXPECT_EQ(decode(path, width, height, colours).size(), 1u) << "not the run's one picture";
   }
   std::remove(path.c_str());
+}
+
+// A movie written where a larger file was is the movie alone: no tail of
+// the old file after it, byte for byte what a fresh file gets.
+TEST(MovieGif, AMovieOverALargerFileLeavesNothingOfIt) {
+  const std::vector<MovieFrame> movie = playKeys("..q");
+  Scratch scratch;
+  std::string error;
+  ASSERT_TRUE(writeMovie(scratch.file("fresh.gif"), movie, 1, error)) << error;
+  const std::string alone = contentOf(scratch.file("fresh.gif"));
+  ASSERT_FALSE(alone.empty());
+  writeFile(scratch.file("over.gif"), std::string(alone.size() * 3, 'x'));
+  ASSERT_TRUE(writeMovie(scratch.file("over.gif"), movie, 1, error)) << error;
+  const std::string written = contentOf(scratch.file("over.gif"));
+  EXPECT_EQ(written.size(), alone.size());
+  EXPECT_TRUE(written == alone) << "not the movie a fresh file gets";
 }
 
 #endif

@@ -215,8 +215,12 @@ TEST(Options, BadArgumentsAreOneLineAndStatusTwo) {
       {{"-b", "ascii"}, "'ascii'"},
       {{"--blitter=Half"}, "'Half'"},
       {{"-b", "\x03"}, "'\\x03'"},
+      // Escape sequences that would clear the screen and colour the text.
+      {{"-b", "\x1B[2J\x1B[31mX"}, "'\\x1B[2J\\x1B[31mX'"},
+      {{"--keys", "\x10\x1F"}, "'\\x10\\x1F'"},
       {{"stray"}, "unexpected argument 'stray'"},
       {{"-b", "half", "extra"}, "unexpected argument 'extra'"},
+      {{"--version", "-"}, "unexpected argument '-'"},
       {{"--", "-b"}, "unexpected argument '-b'"},
       {{"--replay=/nonexistent/keys"}, "cannot read '/nonexistent/keys'"},
       {{"--replay", "/"}, "cannot read '/'"},

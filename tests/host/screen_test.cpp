@@ -190,6 +190,28 @@ TEST(Screen, AfterQTheTerminalShowsTheShellsScreenAgain) {
   EXPECT_EQ(terminal.cursorColumn(), 2u);
 }
 
+// Keys from a file, the picture on the terminal: the alternate screen all
+// the same, so that the shell's screen and cursor come back after the q.
+TEST(Screen, KeysFromAFileStillGiveTheShellsScreenBack) {
+  Scratch scratch;
+  PtySetup setup = window(52, 140);
+  setup.inputFile = scratch.file("keys");
+  writeFile(setup.inputFile, std::string(20, '.') + "q");
+  PtyJob job(HOSTPROBE_BINARY, {"-b", "half"}, setup);
+  expectExitedRestoring(job, job.finish(), 0);
+  EXPECT_EQ(job.count(kCellFrame), 21u);
+  CellDecoder terminal(CellBlitter::half, 140, 52);
+  terminal.feed("\033[2;1H\xE2\x96\x88\xE2\x96\x80\033[51;139H\xE2\x96\x84\033[7;3H");
+  const CellDecoder shell = terminal;
+  terminal.feed(job.output);
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  EXPECT_FALSE(terminal.alternate);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_EQ(shown(terminal, CellBlitter::half, 140, 52), shown(shell, CellBlitter::half, 140, 52));
+  EXPECT_EQ(terminal.cursorLine(), 6u);
+  EXPECT_EQ(terminal.cursorColumn(), 2u);
+}
+
 // Standard output a file: no alternate screen, and the picture from the
 // top-left corner (the window, if any, is not the file's). The restore puts
 // the cursor below the picture, as before there was an alternate screen.
@@ -392,6 +414,14 @@ TEST(Screen, APictureTheWindowCutSaysSoAtTheEnd) {
        {"-b", "sixel"},
        window(8, 10, 80, 128),
        "asteroides: the window (80 \xC3\x97 128 pixels) was too small for -b sixel (128 \xC3\x97 "
+       "96 pixels above its last line); " +
+           larger},
+      // Cells of 8 x 16 again: at the smallest scale the picture reaches the
+      // last line, which it would scroll.
+      {"sixel in 20 x 6",
+       {"-b", "sixel"},
+       window(6, 20, 160, 96),
+       "asteroides: the window (160 \xC3\x97 96 pixels) was too small for -b sixel (128 \xC3\x97 "
        "96 pixels above its last line); " +
            larger},
       {"quadrant in 64 x 48", {"-b", "quadrant"}, window(48, 64), ""},

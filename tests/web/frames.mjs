@@ -65,7 +65,8 @@ export const tests = {
   // Every byte of #replay= is one frame's key, read as --replay reads it:
   // '@' to '_' chords (so ESC [ C is no key, then w+a+d+space, then w+a),
   // every other byte but the keys no key, and q the end. In URL-safe
-  // base64 with or without its padding, and in the standard alphabet.
+  // base64 with or without its padding, in the standard alphabet, and
+  // percent-encoded.
   async ReplayReadsEveryByteAsReplayDoes(session) {
     const { replay } = toFlight(readKeys(session.options));
     const bytes = [...replay, 0x1b, 0x5b, 0x43];
@@ -102,13 +103,17 @@ export const tests = {
       "URL-safe, no padding": urlBase64(short),
       standard: short.toString("base64"),
       "standard, no padding": short.toString("base64").replace(/=+$/, ""),
+      // As a messenger may pass the link on, its padding percent-encoded.
+      "URL-safe, padding percent-encoded": urlBase64(short, true).replace(/=/g, "%3D"),
+      "standard, percent-encoded": encodeURIComponent(short.toString("base64")),
     };
     check(/[-_]/.test(spellings["URL-safe, padded"]) && /=$/.test(spellings["URL-safe, padded"]),
           "the short run's base64 does not have the characters it should");
     for (const [name, text] of Object.entries(spellings)) {
       const page = await session.newPage();
       await page.goto(session.pageUrl(text));
-      await page.waitForFunction(() => window.asteroides.ended, null, { polling: 20, timeout: 30000 });
+      await page.waitForFunction(() => window.asteroides.ended, null, { polling: 20, timeout: 30000 })
+        .catch(() => check(false, `${name}: the replay never came to its q`));
       const { c } = await expectTerminalFrames(session, page, `short-${name.replace(/\W+/g, "-")}`);
       check(c.recording === shortExpected, `${name}: the recording is ${JSON.stringify(c.recording)}`);
       await page.context().close();

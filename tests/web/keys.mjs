@@ -80,7 +80,7 @@ export const tests = {
   },
 
   // The arrows steer as w a s d, and, like them and space, never scroll the
-  // page; with Ctrl, a key is the browser's, and steers nothing.
+  // page; with Ctrl, Alt or Meta, a key is the browser's, and steers nothing.
   async ArrowsSteerAsWasd(session) {
     const page = await inFlight(session);
     const arrows = [["ArrowUp", "w"], ["ArrowLeft", "a"], ["ArrowDown", "s"], ["ArrowRight", "d"]];
@@ -96,9 +96,13 @@ export const tests = {
     await page.keyboard.up("ArrowLeft");
     await page.keyboard.up("ArrowUp");
     await sleep(150);
-    await page.keyboard.down("Control");
-    await page.keyboard.press("d");
-    await page.keyboard.up("Control");
+    const modifiers = ["Control", "Alt", "Meta"];
+    for (const modifier of modifiers) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press("d");
+      await page.keyboard.up(modifier);
+      await sleep(150);
+    }
     await framesOn(page, 40);
     const { c } = await expectTerminalFrames(session, page, "arrows");
     arrows.forEach(([arrow, letter]) => {
@@ -109,8 +113,12 @@ export const tests = {
     const both = keyEvent(c, "keydown", "ArrowLeft", 1).frame;
     const bothUp = keyEvent(c, "keyup", "ArrowLeft", 1).frame;
     expectHeld(c.recording, "C", both, bothUp, "ArrowUp with ArrowLeft");
-    const ctrl = keyEvent(c, "keydown", "d").frame;
-    check(framesWith(c.recording, "d", ctrl + 1, c.recording.length).length === 0, "Ctrl-d steered");
+    const presses = modifiers.map((modifier, i) => keyEvent(c, "keydown", "d", i).frame);
+    modifiers.forEach((modifier, i) => {
+      const d = presses[i];
+      const steered = framesWith(c.recording, "d", d + 1, i + 1 < presses.length ? presses[i + 1] : c.recording.length);
+      check(steered.length === 0, `${modifier}+d, at frame ${d}, steered in frames ${steered.join(" ")}`);
+    });
     for (const event of c.prevented) {
       if (event.type !== "keydown") {
         continue;
@@ -119,8 +127,8 @@ export const tests = {
       if (game) {
         check(event.prevented, `the browser's own action of ${event.key} was not prevented`);
       }
-      if (event.key === "d" || event.key === "Control") {
-        check(!event.prevented, `${event.key} with Ctrl was not left to the browser`);
+      if (event.key === "d" || modifiers.includes(event.key)) {
+        check(!event.prevented, `${event.key} with ${modifiers.join(", ")} was not left to the browser`);
       }
     }
   },

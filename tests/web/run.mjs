@@ -4,6 +4,7 @@
 import fs from "node:fs";
 
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
+import * as fit from "./fit.mjs";
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";
@@ -13,9 +14,11 @@ import * as pad from "./pad.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
 import * as records from "./records.mjs";
+import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
-const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests, ...records.tests };
+const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
+              ...fit.tests, ...site.tests, ...records.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);

@@ -119,6 +119,12 @@ function largestStep(samples) {
 
 const isCrash = (call) => call.frequency >= 60 && call.frequency < 100;
 
+// The tones' lengths as the game has them, written here rather than taken
+// from the code that makes them: heard within two milliseconds of these.
+const CLICK_MS = 200;
+const CRASH_MS = 150;
+const LENGTH_SLACK_MS = 2;
+
 export const tests = {
   // Past the start-up and some title frames, space starts level 0 with its
   // click; nobody steers, and the run quits 20 frames after the first crash,
@@ -154,6 +160,8 @@ export const tests = {
       check(Math.abs(tone.frequency - call.frequency) <= call.frequency * 0.02,
             `tone ${i + 1} is at ${tone.frequency.toFixed(1)} Hz, not ${call.frequency}`);
       check(Math.abs(lengthMs - call.durationMs) <= 20, `tone ${i + 1} lasts ${lengthMs.toFixed(1)} ms, not ${call.durationMs}`);
+      const written = i === 0 ? CLICK_MS : CRASH_MS;
+      check(Math.abs(lengthMs - written) <= LENGTH_SLACK_MS, `tone ${i + 1} lasts ${lengthMs.toFixed(1)} ms, not ${written}`);
       check(tone.peak === PEAK, `tone ${i + 1} peaks at ${tone.peak}, not ${PEAK}`);
       // When: the frame presented right after the call, on the context's clock.
       const frameTime = c.audio[call.frame];

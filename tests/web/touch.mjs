@@ -1,7 +1,8 @@
 // Touch, with the protocol's touch events on a touch screen
 // (Emulation.setTouchEmulationEnabled, which makes `pointer: coarse` true):
-// the buttons show, steer while touched, two fingers steer diagonally, and a
-// tap on fire starts the level.
+// the buttons show, steer while touched, two fingers steer diagonally or
+// hold one button together, leaving the page lets them go, and a tap on
+// fire starts the level.
 import {
   captured,
   check,
@@ -76,7 +77,8 @@ export const tests = {
     // A finger slid from one button to another steers as the one it is on.
     await touch.send("touchStart", { 0: await centre(page, "#key-w") });
     await sleep(350);
-    await page.evaluate(() => window.__test.mark("slid"));
+    // Marked when the move reaches the page, not when it is sent.
+    await page.evaluate(() => addEventListener("pointermove", () => window.__test.mark("slid"), { capture: true, once: true }));
     await touch.send("touchMove", { 0: await centre(page, "#key-d") });
     await sleep(350);
     await touch.send("touchEnd", {});
@@ -112,6 +114,93 @@ export const tests = {
     expectHeld(c.recording, "w", wDown, aDown, "w alone", 0);
     expectHeld(c.recording, "C", aDown, aUp, "w and a, two fingers", 0);
     expectHeld(c.recording, "w", aUp, wUp, "w alone again", 20);
+  },
+
+  // Two fingers on one button: lifting one leaves it held by the other.
+  async TwoFingersOnOneButtonHoldItTillBothLift(session) {
+    const page = await inFlight(session, phone);
+    await expectTouchPage(page);
+    const touch = await toucher(page);
+    const [x, y] = await centre(page, "#key-w");
+    const first = [x - 4, y];
+    const second = [x + 4, y];
+    await touch.send("touchStart", { 0: first });
+    await sleep(300);
+    await touch.send("touchStart", { 0: first, 1: second });
+    await sleep(300);
+    await touch.send("touchEnd", { 0: first });
+    await sleep(500);
+    await touch.send("touchEnd", {});
+    await framesOn(page, 30);
+    const { c } = await expectTerminalFrames(session, page, "two-on-one");
+    const [down, firstUp] = fingerFrames(c, 0);
+    const [, secondUp] = fingerFrames(c, 1);
+    check(firstUp < secondUp, `the first finger came up at frame ${firstUp}, the second at ${secondUp}`);
+    expectHeld(c.recording, "w", down, secondUp, "w under one finger, two, then the second alone", 20);
+  },
+
+  // A finger held on a button as the page loses the focus, or is hidden,
+  // lets the button go: when the game goes on (here after a tap on the
+  // picture), the finger still down steers nothing.
+  async LeavingThePageLetsTheTouchButtonsGo(session) {
+    const hidden = `(() => {
+      for (const [name, value] of [["hidden", () => window.__hidden === true],
+                                   ["visibilityState", () => (window.__hidden === true ? "hidden" : "visible")]]) {
+        Object.defineProperty(document, name, { get: value, configurable: true });
+      }
+    })();`;
+    const ways = {
+      "a blur": {
+        leave: () => {
+          window.__test.mark("left");
+          const elsewhere = document.createElement("iframe");
+          elsewhere.srcdoc = "<p>elsewhere</p>";
+          document.body.append(elsewhere);
+          elsewhere.contentWindow.focus();
+        },
+        back: () => {
+          document.querySelector("iframe").remove();
+          window.focus();
+        },
+      },
+      "a hidden page": {
+        leave: () => {
+          window.__test.mark("left");
+          window.__hidden = true;
+          document.dispatchEvent(new Event("visibilitychange"));
+        },
+        back: () => {
+          window.__hidden = false;
+          document.dispatchEvent(new Event("visibilitychange"));
+        },
+      },
+    };
+    for (const [name, way] of Object.entries(ways)) {
+      const page = await inFlight(session, phone, [hidden]);
+      await expectTouchPage(page);
+      const touch = await toucher(page);
+      const w = await centre(page, "#key-w");
+      const picture = await centre(page, "#screen");
+      await touch.send("touchStart", { 0: w });
+      await sleep(400);
+      await page.evaluate(way.leave);
+      await sleep(400);
+      await page.evaluate(way.back);
+      await page.evaluate(() => window.__test.mark("back"));
+      await touch.send("touchStart", { 0: w, 1: picture });
+      await touch.send("touchEnd", { 1: picture });
+      await framesOn(page, 30);
+      await touch.send("touchEnd", {});
+      await framesOn(page, 10);
+      const { c } = await expectTerminalFrames(session, page, `leaving-${name.replace(/\W+/g, "-")}`);
+      const left = c.marks.find((m) => m.what === "left").frame;
+      const back = c.marks.find((m) => m.what === "back").frame;
+      check(c.recording.slice(left - 10, left).split("").every((k) => k === "w"), `${name}: w was not held before it`);
+      const steered = framesWith(c.recording, "w", left + 2, c.recording.length);
+      check(steered.length === 0, `${name} at frame ${left}: the finger still down steered in frames ${steered.join(" ")}`);
+      check(c.count >= back + 30, `${name}: the game did not go on (${c.count - back} frames after)`);
+      await page.context().close();
+    }
   },
 
   // At the title, a tap on fire (down and up between two frames) is space
