@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/screen/CellEncoder.h"
+#include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
+#include "host/screen/CellEncoder.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -30,34 +31,28 @@ int32_t steeringKeys() {
   ++keyCount;
   return keyCount % 4 == 0 ? 100 : keyCount % 9 == 0 ? 119 : -1;
 }
-void record() {
+void record(const Headless&) {
   flight.emplace_back(display.pixels, display.pixels + 96 * 16);
-}
-void presentNothing() {}
-void noSleep(uint32_t) {}
-void noQuit(int) {
-  std::abort();
 }
 
 // A level-0 flight into its stream of asteroids, then kRecorded frames of it.
 const std::vector<std::vector<uint8_t>>& recordedFlight() {
   if (flight.empty()) {
-    const HostHooks skip = {steeringKeys, presentNothing, noSleep, noQuit};
-    const HostHooks keep = {steeringKeys, record, noSleep, noQuit};
-    hostHooks = &skip;
+    Headless host;
+    host.keySource = steeringKeys;
+    host.keepFrames = false;
     std::srand(1);
     TV.begin(1, 128, 96);
     initLevel();
     for (int i = 0; i < 200; ++i) {
       run();
     }
-    hostHooks = &keep;
+    host.onFrame = record;
     while (flight.size() < kRecorded) {
       energy = 10;
       gameState = 1;
       run();
     }
-    hostHooks = nullptr;
     flight.resize(kRecorded);
   }
   return flight;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "game/main.h"
+#include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
 
@@ -22,21 +23,17 @@ int32_t steeringKeys() {
   ++keyCount;
   return keyCount % 4 == 0 ? 100 : keyCount % 9 == 0 ? 119 : -1;
 }
-void presentNothing() {}
-void encode() {
+void encode(const Headless&) {
   encodedBytes += encodeFrame(display.pixels, display.rows, display.row_bytes, viewWidth,
                               viewHeight, frameBytes);
 }
-void noSleep(uint32_t) {}
-void noQuit(int) {
-  std::abort();
-}
 
-const HostHooks kLogicOnly = {steeringKeys, presentNothing, noSleep, noQuit};
-const HostHooks kPresenting = {steeringKeys, encode, noSleep, noQuit};
-
-void flight(benchmark::State& state, const HostHooks* hooks) {
-  hostHooks = hooks;
+// The frames are counted and nothing is kept, as the terminal keeps nothing.
+void flight(benchmark::State& state, void (*present)(const Headless&)) {
+  Headless host;
+  host.keySource = steeringKeys;
+  host.keepFrames = false;
+  host.onFrame = present;
   std::srand(1);
   TV.begin(1, 128, 96);
   level = static_cast<int32_t>(state.range(0));
@@ -57,14 +54,13 @@ void flight(benchmark::State& state, const HostHooks* hooks) {
   }
   benchmark::DoNotOptimize(encodedBytes);
   state.SetItemsProcessed(state.iterations());
-  hostHooks = nullptr;
 }
 
 void BM_FlightFrame(benchmark::State& state) {
-  flight(state, &kLogicOnly);
+  flight(state, nullptr);
 }
 void BM_FlightFramePresented(benchmark::State& state) {
-  flight(state, &kPresenting);
+  flight(state, encode);
 }
 
 BENCHMARK(BM_FlightFrame)->Arg(0)->Arg(6);

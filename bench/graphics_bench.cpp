@@ -9,40 +9,20 @@
 #include <vector>
 
 #include "game/main.h"
-#include "host/screen/GraphicsEncoder.h"
+#include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
+#include "host/screen/GraphicsEncoder.h"
 #include "tvout/TVout.h"
 
 namespace {
 
-std::vector<uint8_t> snapshot;
-int presented = 0;
-int wanted = 0;
-
-int32_t noKey() {
-  return -1;
-}
-void keep() {
-  if (++presented == wanted) {
-    snapshot.assign(display.pixels, display.pixels + 1536);
-  }
-}
-void noSleep(uint32_t) {}
-void noQuit(int) {
-  std::abort();
-}
-const HostHooks kCapture = {noKey, keep, noSleep, noQuit};
-
 // The 100th frame of the start-up: the title, its rocket and stars.
 const std::vector<uint8_t>& titleFrame() {
   static const std::vector<uint8_t> frame = [] {
-    hostHooks = &kCapture;
+    Headless host;
     std::srand(1);
-    presented = 0;
-    wanted = 100;
     setup();
-    hostHooks = nullptr;
-    return snapshot;
+    return host.frames[99].pixels;
   }();
   return frame;
 }
@@ -50,20 +30,17 @@ const std::vector<uint8_t>& titleFrame() {
 // Level 0, 200 frames in: asteroids on their way and the cockpit.
 const std::vector<uint8_t>& flightFrame() {
   static const std::vector<uint8_t> frame = [] {
-    hostHooks = &kCapture;
     std::srand(1);
     TV.begin(1, 128, 96);
     level = 0;
     frames = 0;
     mover = 0;
     initLevel();
-    presented = 0;
-    wanted = 200;
+    Headless host;
     for (int i = 0; i < 200; ++i) {
       run();
     }
-    hostHooks = nullptr;
-    return snapshot;
+    return host.frames[199].pixels;
   }();
   return frame;
 }

@@ -9,7 +9,7 @@
 extern int32_t ch;
 
 // A frame's key byte may stand for several keys ('@' + mask) when it came
-// from held keys, a replay or the headless seam, never when typed. This is
+// from held keys, a replay or the headless host, never when typed. This is
 // that byte then; a `ch` set any other way reads as typed.
 constexpr int32_t kNoChord = -2;
 extern int32_t chordKey;

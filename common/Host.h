@@ -1,6 +1,7 @@
 // What a host gives the graphics library and the game: the one header of a
-// host's that tvout/, game/ and assets/ include. The terminal (host/) and the
-// browser (web/) each define all of it; a program links exactly one of them.
+// host's that tvout/, game/ and assets/ include. The terminal (host/), the
+// browser (web/) and the headless host of the tests and tools (headless/)
+// each define all of it; a program links exactly one of them.
 //
 // Everything here is a plain function or variable, called directly. The
 // browser's frame waits suspend the whole call stack, which it can only do

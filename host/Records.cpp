@@ -11,8 +11,6 @@
 #include <ctime>
 #include <new>
 
-#include "host/TTYRenderTV.h"
-
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
 #endif
@@ -420,9 +418,9 @@ std::string reachedDate;
 // doubled when it fills.
 constexpr std::size_t kFirstKeys = 1u << 18;
 
+// Standard error is unbuffered: the line goes in one write.
 void say(const std::string& line) {
-  std::string text = "asteroides: " + line + "\n";
-  TVwriteAll(STDERR_FILENO, text.data(), text.size());
+  std::fputs(("asteroides: " + line + "\n").c_str(), stderr);
 }
 
 std::string folderHere() {

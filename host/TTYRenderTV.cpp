@@ -28,8 +28,6 @@ struct termios oldt;
 struct termios newt;
 int32_t oldf = 0;
 
-const HostHooks* hostHooks = nullptr;
-
 namespace {
 
 constexpr char kClearScreen[] = "\033[H\033[2J";
@@ -207,10 +205,6 @@ int32_t readTerminalKey() {
 }
 
 int32_t readKey() {
-  if (hostHooks != nullptr) {
-    chordKey = hostHooks->readKey();
-    return chordKey;
-  }
   int32_t key;
   bool fromRecording = false;
   if (keySourceNow() != KeySource::typed) {
@@ -250,9 +244,6 @@ int32_t readKey() {
 }
 
 [[noreturn]] void endProcess(int status) {
-  if (hostHooks != nullptr) {
-    hostHooks->quit(status);
-  }
   inputEnd();
   TVsoundEnd();
   std::exit(status);
@@ -265,24 +256,19 @@ constexpr char kHeldKeysNeed[] =
 // A refusal at start, with the terminal and standard output as they were
 // found. The recording made for this run is still empty: it goes with the run.
 [[noreturn]] void refuseUntouched(const char* message) {
-  if (hostHooks == nullptr) {
-    if (recordFd >= 0) {
-      close(recordFd);
-      recordFd = -1;
-      unlink(hostOptions.recordPath.c_str());
-    }
-    std::string line = std::string("asteroides: ") + message + "\n";
-    TVwriteAll(STDERR_FILENO, line.data(), line.size());
+  if (recordFd >= 0) {
+    close(recordFd);
+    recordFd = -1;
+    unlink(hostOptions.recordPath.c_str());
   }
+  std::string line = std::string("asteroides: ") + message + "\n";
+  TVwriteAll(STDERR_FILENO, line.data(), line.size());
   endProcess(2);
 }
 
 }  // namespace
 
 void TVsetup() {
-  if (hostHooks != nullptr) {
-    return;
-  }
   const Presentation presentation = hostOptions.presentation;
   presentingWithBlitter = presentation != Presentation::classic ? 1 : 0;
   gameAttributes = hostOptions.colour ? kGameAttributesInColour : kGameAttributesPlain;
@@ -337,9 +323,7 @@ void TVsetup() {
 
 void TVrefresh() {
   ch = readKey();
-  if (hostHooks != nullptr) {
-    hostHooks->present();
-  } else if (presentingWithBlitter) {
+  if (presentingWithBlitter) {
     presentationFrame();
   } else if (viewWidth <= 128 && viewHeight <= 96) {
     std::size_t size = encodeFrame(display.pixels, display.rows, display.row_bytes, viewWidth,
@@ -353,21 +337,15 @@ int pollEvent() {
   if (ch != kQuitKey) {
     return 0;
   }
-  if (hostHooks == nullptr) {
-    restoreTerminal();
-    if (presentingWithBlitter) {
-      presentationSayCut();
-    }
-    recordsEnd();  // on the restored terminal: its one line goes below the picture
+  restoreTerminal();
+  if (presentingWithBlitter) {
+    presentationSayCut();
   }
+  recordsEnd();  // on the restored terminal: its one line goes below the picture
   endProcess(0);
 }
 
 void TVsleep(uint32_t micros) {
-  if (hostHooks != nullptr) {
-    hostHooks->sleep(micros);
-    return;
-  }
   // One call however long: the C library's usleep takes 3 s and more at once.
   // A signal (a resize, a continue) cuts it short; the rest is still slept,
   // so that the game's timing stays exact.
@@ -387,17 +365,13 @@ void TVsleep(uint32_t micros) {
 }
 
 void TVrefuse(const char* message) {
-  if (hostHooks == nullptr) {
-    restoreTerminal();
-  }
+  restoreTerminal();
   refuseUntouched(message);
 }
 
 void TVabort(const char* message) {
-  if (hostHooks == nullptr) {
-    restoreTerminal();
-    TVwriteAll(STDERR_FILENO, message, std::strlen(message));
-    TVwriteAll(STDERR_FILENO, "\n", 1);
-  }
+  restoreTerminal();
+  TVwriteAll(STDERR_FILENO, message, std::strlen(message));
+  TVwriteAll(STDERR_FILENO, "\n", 1);
   endProcess(1);
 }

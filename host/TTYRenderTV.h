@@ -46,15 +46,3 @@ std::size_t encodeFrame(const uint8_t* pixels,
                         uint32_t width,
                         uint32_t height,
                         char* out);
-
-// The seam for running the game without a terminal (tests, tools,
-// benchmarks). While `hostHooks` is null the host talks to the real terminal;
-// otherwise every key, frame, sleep and quit goes to these functions instead
-// and no system call is made.
-struct HostHooks {
-  int32_t (*readKey)();            // the next input byte, or -1 when none is waiting
-  void (*present)();               // a frame is ready in the framebuffer `display` describes
-  void (*sleep)(uint32_t micros);  // the frame's requested sleep
-  void (*quit)(int status);        // the program ends; must not return
-};
-extern const HostHooks* hostHooks;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "game/main.h"
-#include "host/TTYRenderTV.h"
+#include "headless/Game.h"
+#include "headless/Headless.h"
 #include "tvout/TVout.h"
 
 #if ASTEROIDES_GIF
@@ -26,86 +26,39 @@ constexpr std::size_t kFrameBytes = kRowBytes * kHeight;
 constexpr uint32_t kMicrosPerCenti = 10000;
 constexpr uint32_t kShortestCentis = 2;
 
-// The run in progress: where the hooks read keys and keep frames.
-struct Run {
-  const std::string* keys = nullptr;
-  std::size_t next = 0;
-  std::vector<MovieFrame> frames;
-  bool progress = false;
-};
-Run* current = nullptr;
-
-struct RunOver {};  // thrown out of the frame wait where the run ends
-
-int32_t readKey() {
-  Run& run = *current;
-  if (run.next >= run.keys->size()) {
-    throw RunOver{};
+void showProgress(const Headless& run) {
+  if (run.presented % 500 == 0) {
+    std::fprintf(stderr, "\rmovie: %zu frames", run.presented);
   }
-  return static_cast<unsigned char>((*run.keys)[run.next++]);
-}
-
-void present() {
-  Run& run = *current;
-  MovieFrame frame;
-  frame.pixels.assign(kFrameBytes, 0);
-  if (display.pixels != nullptr) {
-    std::size_t size = std::min<std::size_t>(
-        kFrameBytes, static_cast<std::size_t>(display.rows) * display.row_bytes);
-    std::copy(display.pixels, display.pixels + size, frame.pixels.begin());
-  }
-  run.frames.push_back(std::move(frame));
-  if (run.progress && run.frames.size() % 500 == 0) {
-    std::fprintf(stderr, "\rmovie: %zu frames", run.frames.size());
-  }
-}
-
-void sleepFor(uint32_t micros) {
-  current->frames.back().sleepMicros = micros;
-}
-
-[[noreturn]] void quit(int) {
-  throw RunOver{};
-}
-
-const HostHooks kHooks = {readKey, present, sleepFor, quit};
-
-// Every global as at program start, as the game finds them in a new process.
-void freshGame() {
-  gameState = level = energy = tick = secondx = frames = mover = startLev = ry = rdy = 0;
-  meX = meY = meZ = screenX = screenY = myspeed = 0;
-  for (int i = 0; i < kAsteroids; ++i) {
-    asteroidsX[i] = asteroidsY[i] = asteroidsZ[i] = 0;
-  }
-  ch = 0;
-  TV.end();
-  std::srand(1);
 }
 
 }  // namespace
 
 std::vector<MovieFrame> playKeys(const std::string& keys, bool progress) {
-  Run run;
-  run.keys = &keys;
-  run.progress = progress;
-  const HostHooks* previous = hostHooks;
-  current = &run;
-  hostHooks = &kHooks;
   freshGame();
-  try {
-    setup();
-    for (;;) {
-      loop();
+  std::vector<MovieFrame> movie;
+  {
+    Headless run;
+    run.pushKeys(keys);
+    run.endsWithItsKeys = true;
+    if (progress) {
+      run.onFrame = showProgress;
     }
-  } catch (const RunOver&) {
+    playGame();
+    movie.reserve(run.frames.size());
+    for (Frame& frame : run.frames) {
+      MovieFrame shown;
+      shown.pixels = std::move(frame.pixels);
+      shown.pixels.resize(kFrameBytes, 0);
+      shown.sleepMicros = frame.sleepMicros;
+      movie.push_back(std::move(shown));
+    }
   }
-  hostHooks = previous;
-  current = nullptr;
   TV.end();
   if (progress) {
-    std::fprintf(stderr, "\rmovie: %zu frames\n", run.frames.size());
+    std::fprintf(stderr, "\rmovie: %zu frames\n", movie.size());
   }
-  return std::move(run.frames);
+  return movie;
 }
 
 std::vector<ShownFrame> movieTimeline(const std::vector<uint32_t>& sleepMicros) {

@@ -15,45 +15,25 @@
 #include <string>
 #include <vector>
 
-#include "game/main.h"
-#include "host/TTYRenderTV.h"
+#include "headless/Game.h"
+#include "headless/Headless.h"
 #include "tools/ImageFile.h"
 #include "tvout/TVout.h"
 
 namespace {
 
-struct Shot {
-  std::vector<uint8_t> pixels;
-  uint32_t sleepMicros = 0;
-};
-
-std::vector<Shot> shots;  // every frame presented in the current run
+Headless* host = nullptr;  // its frames: every frame presented in the current run
 int32_t (*policy)() = nullptr;
 bool started = false;  // the start-up sequence is over: the keys may play
 
 int32_t readKey() {
   return started && policy != nullptr ? policy() : -1;
 }
-void present() {
-  shots.push_back({std::vector<uint8_t>(display.pixels, display.pixels + 1536), 0});
-}
-void sleepFor(uint32_t micros) {
-  shots.back().sleepMicros = micros;
-}
-void quit(int status) {
-  std::exit(status);
-}
-const HostHooks kHooks = {readKey, present, sleepFor, quit};
 
 // A fresh program: globals as at start, the random sequence from its start.
 void restart(int32_t (*keys)()) {
-  gameState = level = energy = tick = secondx = frames = mover = startLev = ry = rdy = 0;
-  meX = meY = meZ = screenX = screenY = myspeed = 0;
-  for (int i = 0; i < kAsteroids; ++i) {
-    asteroidsX[i] = asteroidsY[i] = asteroidsZ[i] = 0;
-  }
-  std::srand(1);
-  shots.clear();
+  freshGame();
+  host->frames.clear();
   policy = keys;
   started = false;
   setup();
@@ -72,9 +52,9 @@ int32_t startAndHoldRight() {
 std::string outDir;
 int failures = 0;
 
-void save(const char* name, const Shot& shot) {
+void save(const char* name, const std::vector<uint8_t>& pixels) {
   std::string path = outDir + "/" + name;
-  if (!writePng(path, shot.pixels.data(), 128, 96, 16, 4)) {
+  if (!writePng(path, pixels.data(), 128, 96, 16, 4)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     ++failures;
     return;
@@ -84,33 +64,37 @@ void save(const char* name, const Shot& shot) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The game ends a run only where it cannot start (TVabort).
+int main(int argc, char** argv) try {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <outdir>\n", argv[0]);
     return 2;
   }
   outDir = argv[1];
-  hostHooks = &kHooks;
+  Headless run;
+  run.keySource = readKey;
+  host = &run;
+  const std::vector<Frame>& shots = run.frames;
 
   // Start-up with no key: 900 ms blank, 150 title frames, 50 intro frames.
   restart(nullptr);
-  save("intro.png", shots[151]);
+  save("intro.png", shots[151].pixels);
   for (int i = 0; i < 5; ++i) {  // two frames past the first redraw
     loop();
   }
-  save("title.png", shots.back());
+  save("title.png", shots.back().pixels);
 
   // A level flown without steering: the asteroids come, crash, and the
   // energy runs out.
   restart(startAndDrift);
   bool crashSaved = false;
-  Shot flight;
+  std::vector<uint8_t> flight;
   int flightScore = -1;
   for (int step = 0; step < 20000 && gameState != 2; ++step) {
     int32_t energyBefore = energy, stateBefore = gameState;
     loop();
     if (stateBefore == 1 && energy < energyBefore && !crashSaved) {
-      save("crash.png", shots.back());
+      save("crash.png", shots.back().pixels);
       crashSaved = true;
     }
     // Just before a clear (three frames of discs over the cockpit), no
@@ -123,7 +107,7 @@ int main(int argc, char** argv) {
       }
       if (score > flightScore) {
         flightScore = score;
-        flight = shots.back();
+        flight = shots.back().pixels;
       }
     }
   }
@@ -132,7 +116,7 @@ int main(int argc, char** argv) {
     std::size_t before = shots.size();
     loop();
     if (shots.size() == before + 2) {  // the text's own wait, then the frame's
-      save("gameover.png", shots[before]);
+      save("gameover.png", shots[before].pixels);
       break;
     }
   }
@@ -143,7 +127,7 @@ int main(int argc, char** argv) {
     loop();
   }
   if (level == 1 && shots.back().sleepMicros == 3000000) {
-    save("won.png", shots.back());
+    save("won.png", shots.back().pixels);
   } else {
     std::fprintf(stderr, "the level was not won\n");
     ++failures;
@@ -161,7 +145,10 @@ int main(int argc, char** argv) {
     TV.fill(0);
     drawCockpit(0);
     std::string name = "face-" + std::to_string(f) + ".png";
-    save(name.c_str(), {std::vector<uint8_t>(display.pixels, display.pixels + 1536), 0});
+    save(name.c_str(), std::vector<uint8_t>(display.pixels, display.pixels + 1536));
   }
   return failures == 0 ? 0 : 1;
+} catch (const HeadlessQuit& end) {
+  std::fprintf(stderr, "the game could not start\n");
+  return end.status;
 }

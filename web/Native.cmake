@@ -1,14 +1,15 @@
 # The native build inside the browser's (build-web/native): the art converter
-# that assets/ runs at build time, and the terminal's program, whose frames
-# the browser's tests compare with the page's. It is built first, and again
-# whenever the web build is (its own build tells what changed).
+# that assets/ runs at build time, the renderer that draws the page's icons,
+# and the frame dumper (tools/framedump), the terminal's frames of a
+# recording on the headless host, which the browser's tests compare with the
+# page's. It is built first, and again whenever the web build is (its own
+# build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build needs of the native one (the browser tests
-# build their frame dumper through a target of their own, native-framedump);
+# What the browser's build and its tests need of the native one;
 # asteroides-render draws the page's icons.
-set(ASTEROIDES_NATIVE_TARGETS artc asteroides asteroides-render)
+set(ASTEROIDES_NATIVE_TARGETS artc framedump asteroides-render)
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -20,11 +21,11 @@ endif()
 ExternalProject_Add(native
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${ASTEROIDES_NATIVE_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASTEROIDES_BENCH=OFF -DASTEROIDES_TESTS=OFF
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/asteroides
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/tools/framedump
                    ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render
   USES_TERMINAL_BUILD ON)
 

@@ -1,6 +1,5 @@
 // The game's tones on the sound device, with --sound. The graphics library's
-// TV.tone and TV.noTone end here. Without --sound, and whenever the host runs
-// headless (hostHooks), they stay silent.
+// TV.tone and TV.noTone end here. Without --sound they stay silent.
 //
 // The sound is the program's one other thread: it alone calls the sound
 // library, it is started with every signal blocked so that the handlers run
@@ -11,14 +10,6 @@
 #include <string>
 
 #include "common/Host.h"  // TVtone and TVnoTone, defined in Sound.cpp
-
-// The seam for tests and tools: while set, every tone and noTone goes here and
-// nothing else happens.
-struct ToneHooks {
-  void (*tone)(uint32_t frequency, uint32_t durationMs);
-  void (*noTone)();
-};
-extern const ToneHooks* toneHooks;
 
 // Opens the sound library's default device, or says in `why` (one line, no
 // end of line) why it cannot. Called before the terminal is touched.

@@ -13,44 +13,23 @@
 
 namespace {
 
-// Stands between the headless host and its presents, following each frame's
-// level as the hosts do; the frames before `fromKeysAt` take their keys from
-// a recording.
-class Follower {
- public:
-  explicit Follower(std::size_t fromKeysAt) : fromKeysAt_(fromKeysAt), inner_(hostHooks) {
-    hooks_ = {inner_->readKey, present, inner_->sleep, inner_->quit};
-    hostHooks = &hooks_;
-    active_ = this;
-  }
-  ~Follower() {
-    hostHooks = inner_;
-    active_ = nullptr;
-  }
-  Follower(const Follower&) = delete;
-  Follower& operator=(const Follower&) = delete;
-
+// Follows each frame's level as the hosts do, after the headless host has
+// presented it; the frames up to `fromKeysAt` take their keys from a
+// recording.
+struct Following {
+  std::size_t fromKeysAt = 0;
   RunLevel run;
   std::vector<int32_t> levels;  // each frame's level, as it showed it
   std::vector<uint64_t> rises;  // the frames (from 1) at which followFrame said the run rose
-
- private:
-  static void present() {
-    Follower& self = *active_;
-    self.inner_->present();
-    self.levels.push_back(level);
-    if (followFrame(self.run, level, self.levels.size() <= self.fromKeysAt_)) {
-      self.rises.push_back(self.levels.size());
-    }
-  }
-
-  std::size_t fromKeysAt_;
-  const HostHooks* inner_;
-  HostHooks hooks_;
-  static Follower* active_;
 };
+Following following;
 
-Follower* Follower::active_ = nullptr;
+void followThisFrame(const Headless&) {
+  following.levels.push_back(level);
+  if (followFrame(following.run, level, following.levels.size() <= following.fromKeysAt)) {
+    following.rises.push_back(following.levels.size());
+  }
+}
 
 std::string runKeys() {
   std::string keys = contentOf(ASTEROIDES_SOURCE_DIR "/docs/run.keys");
@@ -78,12 +57,14 @@ struct Played {
 Played play(const std::string& keys, std::size_t recorded = 0) {
   resetGame();
   TV.end();
+  following = Following{};
+  following.fromKeysAt = recorded;
   Headless host;
-  host.keepPixels = false;
+  host.keepFrames = false;
+  host.onFrame = followThisFrame;
   host.pushKeys(keys + "q");
-  Follower follower(recorded);
   playToQuit();
-  return {follower.run, follower.levels, follower.rises};
+  return {following.run, following.levels, following.rises};
 }
 
 TEST(RunLevel, ARunThatWinsALevelReachesLevelOne) {

@@ -16,38 +16,23 @@
 #include "assets/font8x8.h"
 #include "assets/rocket.h"
 #include "game/main.h"
+#include "headless/Game.h"
+#include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
-#include "tests/support/Headless.h"
 #include "tests/support/Picture.h"
 #include "tvout/TVout.h"
 
 // Every game global as at program start, a fresh black framebuffer, no font,
 // no key, and the random sequence from its start.
 inline void resetGame() {
-  gameState = level = energy = tick = secondx = frames = mover = startLev = ry = rdy = 0;
-  meX = meY = meZ = 0;
-  screenX = screenY = 0;
-  myspeed = 0;
-  for (int i = 0; i < kAsteroids; ++i) {
-    asteroidsX[i] = asteroidsY[i] = asteroidsZ[i] = 0;
-  }
-  ch = 0;
-  TV.end();
+  freshGame();
   TV.begin(1, 128, 96);
-  TV.font = nullptr;
-  std::srand(1);
 }
 
 // The game from program start, on the headless host in place with its keys
 // pushed, until the q among them ends it.
 inline void playToQuit() {
-  try {
-    setup();
-    for (;;) {
-      loop();
-    }
-  } catch (const HeadlessQuit&) {
-  }
+  playGame();
 }
 
 // The game from program start, headless, on `keys` (one per frame wait) until

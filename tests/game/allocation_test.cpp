@@ -83,7 +83,8 @@ void free(void* block) noexcept {
 
 namespace {
 
-// A host that keeps nothing, so that the host itself allocates nothing.
+// The keys of a headless run that keeps no frame, so that the host itself
+// allocates nothing.
 int32_t scriptedKey() {
   static uint32_t n = 0;
   ++n;
@@ -92,15 +93,6 @@ int32_t scriptedKey() {
   }
   return n % 5 == 0 ? kRight : n % 7 == 0 ? kUp : -1;
 }
-int presented = 0;
-void present() {
-  ++presented;
-}
-void noSleep(uint32_t) {}
-void quit(int status) {
-  throw HeadlessQuit{status};
-}
-const HostHooks kQuietHost = {scriptedKey, present, noSleep, quit};
 
 class Heap : public GameTest {
  protected:
@@ -109,19 +101,19 @@ class Heap : public GameTest {
       GTEST_SKIP() << "the sanitizers' allocator is in use";
     }
     GameTest::SetUp();
-    previous_ = hostHooks;
-    hostHooks = &kQuietHost;
-    presented = 0;
+    host_.keySource = scriptedKey;
+    host_.keepFrames = false;
   }
   void TearDown() override {
     counting = false;
     refuseNext = false;
-    hostHooks = previous_;
     GameTest::TearDown();
   }
 
+  std::size_t presented() const { return host_.presented; }
+
  private:
-  const HostHooks* previous_ = nullptr;
+  Headless host_;
 };
 
 TEST_F(Heap, TheFramebufferIsTheOnlyBlock) {
@@ -139,7 +131,7 @@ TEST_F(Heap, TheFramebufferIsTheOnlyBlock) {
   EXPECT_EQ(atStart, 1);
   EXPECT_EQ(allocations, 1);  // nothing more in 20000 steps of play
   EXPECT_GT(flying, 10000);
-  EXPECT_GE(presented, 201 + 20000);
+  EXPECT_GE(presented(), 201u + 20000u);
 }
 
 // Without a framebuffer the program ends at once with status 1: nothing is
@@ -157,7 +149,7 @@ TEST_F(Heap, WithoutAFramebufferStartUpGivesUp) {
     EXPECT_EQ(end.status, 1);
   }
   counting = false;
-  EXPECT_EQ(presented, 0);
+  EXPECT_EQ(presented(), 0u);
   EXPECT_EQ(display.pixels, nullptr);
   EXPECT_EQ(TV.buffer, nullptr);
 }

@@ -1,4 +1,5 @@
-// Keys: one byte of standard input per frame wait, and the queries on it.
+// Keys: one byte of standard input per frame wait, and the queries on it, on
+// the terminal host itself.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 
 #include "common/Host.h"
 #include "host/TTYRenderTV.h"
-#include "tests/support/Headless.h"
 #include "tvout/TVout.h"
 
 namespace {
@@ -96,43 +96,6 @@ TEST(Keys, QueriesMatchLowerCaseKeysOnly) {
   pad.init(5, 4, 3, 2, 1);
   ch = 'a';
   EXPECT_TRUE(pad.leftPressed());
-}
-
-TEST(Keys, FrameWaitsPresentOnceAndSleepTheirTime) {
-  TV.end();
-  ASSERT_EQ(TV.begin(1, 128, 96), 0);
-  Headless host({'w', 's'});
-  TV.delay_frame(60);
-  TV.delay(3000);
-  TV.delay(0);
-  TV.delay_frame(0);
-  TV.force_vscale(1);
-  TV.delay(4294968);  // the microseconds wrap at 2^32
-  ASSERT_EQ(host.frames.size(), 6u);
-  std::vector<uint32_t> sleeps;
-  for (const Frame& f : host.frames) {
-    sleeps.push_back(f.sleepMicros);
-  }
-  EXPECT_EQ(sleeps, (std::vector<uint32_t>{900000, 3000000, 0, 0, 15000, 704}));
-  EXPECT_EQ(host.frames[0].key, 'w');
-  EXPECT_EQ(host.frames[1].key, 's');
-  EXPECT_EQ(host.frames[2].key, -1);
-  EXPECT_EQ(TV.millis(), 0u);
-}
-
-TEST(Keys, TheQuitKeyEndsTheFrameWaitAfterItsFrame) {
-  TV.end();
-  ASSERT_EQ(TV.begin(1, 128, 96), 0);
-  Headless host({'x', 'q', 'a'});
-  TV.delay_frame(1);
-  try {
-    TV.delay_frame(1);
-    FAIL() << "q did not end the program";
-  } catch (const HeadlessQuit& quit) {
-    EXPECT_EQ(quit.status, 0);
-  }
-  ASSERT_EQ(host.frames.size(), 2u);          // the q's frame was presented
-  EXPECT_EQ(host.frames[1].sleepMicros, 0u);  // and nothing slept after it
 }
 
 }  // namespace

@@ -429,29 +429,20 @@ std::vector<std::string> framesOf(const std::string& output) {
 // The frame (from 1) at which the game, on these keys through the headless
 // host, first shows `wanted` as its level.
 uint64_t firstFrameShowing(const std::string& keys, int32_t wanted) {
-  static uint64_t found;
   static int32_t want;
-  static const HostHooks* inner;
-  found = 0;
   want = wanted;
   resetGame();
   TV.end();
   Headless host;
-  host.keepPixels = false;
-  host.pushKeys(keys.substr(0, keys.find('q')) + "q");
-  inner = hostHooks;
-  HostHooks watching = *inner;
-  watching.present = [] {
-    inner->present();
-    ++found;
+  host.keepFrames = false;
+  host.onFrame = [](const Headless&) {
     if (level == want) {
-      inner->quit(0);
+      throw HeadlessQuit{0};
     }
   };
-  hostHooks = &watching;
+  host.pushKeys(keys.substr(0, keys.find('q')) + "q");
   playToQuit();
-  hostHooks = inner;
-  return level == wanted ? found : 0;
+  return level == wanted ? host.presented : 0;
 }
 
 TEST(Records, AWinningRunKeepsItsRecordWhichReplaysToTheSameLevel) {

@@ -1,32 +1,10 @@
 #include "tests/support/Tones.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-ToneRecorder* ToneRecorder::active_ = nullptr;
-
-ToneRecorder::ToneRecorder(const Headless& host) : host_(host), hooks_{tone, noTone} {
-  assert(active_ == nullptr);
-  active_ = this;
-  toneHooks = &hooks_;
-}
-
-ToneRecorder::~ToneRecorder() {
-  toneHooks = nullptr;
-  active_ = nullptr;
-}
-
-void ToneRecorder::tone(uint32_t frequency, uint32_t durationMs) {
-  active_->calls.push_back({active_->host_.frames.size(), frequency, durationMs, false});
-}
-
-void ToneRecorder::noTone() {
-  active_->calls.push_back({active_->host_.frames.size(), 0, 0, true});
-}
 
 std::vector<ToneSegment> toneSegments(const std::vector<int16_t>& samples, uint32_t rate) {
   const std::size_t gap = rate / 1000;  // the silence that parts two tones

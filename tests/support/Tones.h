@@ -1,7 +1,7 @@
-// What the tests need to hear the game: the tone calls of a headless run,
-// samples cut into the tones they hold, a capture file read back, and a
-// scratch home whose sound configuration sends the default device somewhere
-// a test chooses.
+// What the tests need to hear the game: the tone calls of a headless run
+// (the headless host's ToneRecorder), samples cut into the tones they hold,
+// a capture file read back, and a scratch home whose sound configuration
+// sends the default device somewhere a test chooses.
 #pragma once
 
 #include <cstddef>
@@ -9,38 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "headless/Headless.h"
 #include "host/sound/Sound.h"
-#include "tests/support/Headless.h"
 #include "tests/support/Scratch.h"
-
-// A tone or noTone call, and the frame it came before: the index among the
-// frames presented, of the first frame presented after the call.
-struct ToneCall {
-  std::size_t frame = 0;
-  uint32_t frequency = 0;   // 0 for noTone
-  uint32_t durationMs = 0;  // 0 for noTone
-  bool noTone = false;
-};
-
-// While alive, every tone and noTone of the game is recorded against the
-// frames `host` has presented. Only one may be alive at a time.
-class ToneRecorder {
- public:
-  explicit ToneRecorder(const Headless& host);
-  ~ToneRecorder();
-  ToneRecorder(const ToneRecorder&) = delete;
-  ToneRecorder& operator=(const ToneRecorder&) = delete;
-
-  std::vector<ToneCall> calls;
-
- private:
-  static void tone(uint32_t frequency, uint32_t durationMs);
-  static void noTone();
-
-  const Headless& host_;
-  ToneHooks hooks_;
-  static ToneRecorder* active_;
-};
 
 // A stretch of sound between silences of 1 ms or more (silence: samples of
 // 0), in samples from the start, with its pitch from the rising zero

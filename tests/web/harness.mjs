@@ -2,7 +2,7 @@
 // playwright-core (which never downloads a browser) or driven through the
 // DevTools protocol itself; the page opened from disk with every frame it
 // draws read back off its canvas; and the terminal's frames of the same keys,
-// taken through the headless seam (tests/probe/framedump), to compare them
+// taken through the headless host (tools/framedump), to compare them
 // with.
 //
 // A test that cannot run here (no chromium, no page, no node_modules, an old
@@ -60,7 +60,7 @@ function onPath(names) {
 export function configure(argv) {
   const options = {
     page: path.join(root, "build-web/asteroides.html"),
-    framedump: path.join(root, "build-web/native/tests/framedump"),
+    framedump: path.join(root, "build-web/native/tools/framedump"),
     chromium: null,
     modules: path.join(root, "build-web/tests/web/node_modules"),
     keys: path.join(root, "docs/run.keys"),
@@ -97,7 +97,7 @@ export async function prepare(options, name) {
     throw new Skip(`no page at ${options.page} (cmake --preset web && cmake --build --preset web)`);
   }
   if (!fs.existsSync(options.framedump)) {
-    throw new Skip(`no ${options.framedump}: the web build's native build makes it (it needs GoogleTest)`);
+    throw new Skip(`no ${options.framedump}: the web build's native build makes it`);
   }
   const entry = path.join(options.modules, "playwright-core/index.mjs");
   if (!fs.existsSync(entry)) {
@@ -251,7 +251,7 @@ export class Session {
     }
   }
 
-  // The terminal's run of these keys, through the headless seam: its frames
+  // The terminal's run of these keys, on the headless host: its frames
   // (1536 bytes each), each frame's sleep in microseconds, and the tone
   // calls ({frame: frames presented before it, frequency, durationMs}).
   native(keys, label = "keys") {

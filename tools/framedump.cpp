@@ -1,6 +1,6 @@
-// What the terminal's program does for a recording, taken through the
-// headless seam: the frames the browser's tests compare the page's canvas
-// with, the sleeps they pace it by and the tones they listen for.
+// What the terminal's program does for a recording, played on the headless
+// host: the frames the browser's tests compare the page's canvas with, the
+// sleeps they pace it by and the tones they listen for.
 //
 //   framedump KEYFILE FRAMES [SLEEPS [TONES]]
 //
@@ -16,10 +16,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "tests/game/GameTest.h"
-#include "tests/support/Headless.h"
-#include "tests/support/Tones.h"
+#include "headless/Game.h"
+#include "headless/Headless.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) {
@@ -32,20 +32,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The frames after the last byte's would take no key: a q there ends the
-  // run, and that frame is left out.
+  // Nothing after the q is read: its frame ends the run.
   std::size_t q = keys.find('q');
-  std::size_t wanted = q == std::string::npos ? keys.size() : q + 1;
-  keys = keys.substr(0, wanted) + "q";
+  if (q != std::string::npos) {
+    keys.resize(q + 1);
+  }
 
-  resetGame();
-  TV.end();  // the game's setup begins its own framebuffer
+  freshGame();
   Headless host;
+  host.endsWithItsKeys = true;  // the frame wait after the last byte's presents nothing
   ToneRecorder tones(host);
   host.pushKeys(keys);
-  playToQuit();
-  if (host.frames.size() > wanted) {
-    host.frames.resize(wanted);
+  if (playGame() != 0) {
+    std::fprintf(stderr, "framedump: %s\n", host.abortMessage);
+    return 1;
   }
 
   std::ofstream frames(argv[2], std::ios::binary | std::ios::trunc);
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     written = written && sleeps;
   }
   if (argc > 4) {
+    // A call after the last frame comes before no frame of the run.
     std::ofstream calls(argv[4], std::ios::trunc);
     for (const ToneCall& call : tones.calls) {
       if (call.frame < host.frames.size()) {
