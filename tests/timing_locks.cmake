@@ -31,7 +31,7 @@ browser_kind("held for a time" browser_clock
   HeldKeyStaysHeldToItsRelease TwoKeysMakeTheChord ArrowsSteerAsWasd RepeatsAreIgnored
   BlurLetsEveryKeyGo TouchButtonsSteer TwoTouchesSteerDiagonally
   TwoFingersOnOneButtonHoldItTillBothLift LeavingThePageLetsTheTouchButtonsGo
-  GamePadSteersAndFires GamePadInALaterSlotSteers)
+  GamePadSteersAndFires GamePadInALaterSlotSteers KeysSteerByTheirPlaceOnAnyLayout)
 # Tones heard against their frames; a page hidden for a second and a half.
 browser_kind("tones" browser_clock SoundHasTheGamesTones)
 browser_kind("hidden for a time" browser_clock HiddenPageStandsStill)

@@ -31,6 +31,14 @@
 //   #link                     the run so far as a link (its href is set when
 //                             it is pointed at, focused or copied).
 //   #end                      shown once a run has ended.
+//   #pause                    shown while the game is paused; its button
+//                             #quit ends the run (as a second q).
+//   #note                     what the page has to say: "Repetición…" while a
+//                             replay plays, "Enlace copiado", and the like.
+//   #flash                    gentle flashes on or off; aria-pressed "true"
+//                             when on, remembered in localStorage
+//                             "asteroides-flashes" ("1" on, "0" off), by
+//                             default prefers-reduced-motion.
 //   #record                   "Récord: nivel n", shown once there is a record:
 //                             the best level a run has reached here, kept in
 //                             localStorage "asteroides-record" ("n KEYS") with
@@ -49,7 +57,7 @@
   // frame; beyond, it is dropped.
   const MOST_OWED = 15;
   // The game's key codes and their bits, as common/HeldKeys.h has them.
-  const CODES = {w: 119, a: 97, s: 115, d: 100, " ": 32, q: 113,
+  const CODES = {w: 119, a: 97, s: 115, d: 100, " ": 32,
                  arrowup: 119, arrowleft: 97, arrowdown: 115, arrowright: 100};
   const PRESS = 1;
   const RELEASE = 3;
@@ -65,6 +73,10 @@
   const context = canvas.getContext("2d");
   const image = context.createImageData(W, H);
   const shown = new Uint32Array(image.data.buffer);
+  const stop = $("pause");
+  const note = $("note");
+  const flash = $("flash");
+  const REPLAY = "Repetición…";
 
   const page = window.asteroides = {
     frame: 0,
@@ -87,9 +99,18 @@
   let soundOn = false;  // the sound has started: tones are played from now on
   let tone = null;     // the AudioWorkletNode that plays the samples
   let written = 0;     // samples handed to it so far
+  let heard = false;   // the sound has run at least once
+  let paused = "";     // why the game stands still ("blur", "key"...), or ""
+  let polling = 0;     // the pads' look-out while paused
+  let padWas = 0;      // the pads at the last look: 1 a button down, 2 Start
+  let hinted = false;  // a pad player has been told how to start the sound
+  let told = 0;        // the timer that takes a note away
+  let gentle = matchMedia("(prefers-reduced-motion: reduce)").matches;
 
   try {
     muted = localStorage.getItem("asteroides-mute") === "1";
+    const kept = localStorage.getItem("asteroides-flashes");
+    gentle = kept ? kept === "1" : gentle;
   } catch (e) {}
 
   // ---- The game's side calls these ----
@@ -115,18 +136,29 @@
       const bytes = pixels ? new Uint8Array(memory, pixels, rows * rowBytes) : new Uint8Array(0);
       width = Math.min(width, W, rowBytes * 8);
       height = Math.min(height, H, rows);
-      shown.fill(0xff000000);
-      for (let y = 0; y < height; y++) {
-        for (let x = 0; x < width; x++) {
-          if (bytes[y * rowBytes + (x >> 3)] & (0x80 >> (x & 7))) {
-            shown[y * W + x] = 0xffffffff;
-          }
+      // Gentle flashes: a frame that lights more than a quarter of the
+      // picture where the one shown before was not bright is shown dim.
+      let fresh = 0;
+      for (let i = 0; i < W * H; i++) {
+        const x = i % W;
+        const y = (i - x) / W;
+        const lit = x < width && y < height && bytes[y * rowBytes + (x >> 3)] & (0x80 >> (x & 7));
+        fresh += lit && shown[i] !== 0xffffffff;
+        shown[i] = lit ? 1 : 0xff000000;
+      }
+      const color = gentle && fresh > W * H / 4 ? 0xff404040 : 0xffffffff;
+      for (let i = 0; i < W * H; i++) {
+        if (shown[i] === 1) {
+          shown[i] = color;
         }
       }
       context.putImageData(image, 0, 0);
       recorded += String.fromCharCode(key);
       tellRecord(record);
-      canvas.dispatchEvent(new CustomEvent("frame", {detail: ++page.frame}));
+      if (++page.frame === host.replay.length && note.textContent === REPLAY) {
+        say("");  // the keys take over
+      }
+      canvas.dispatchEvent(new CustomEvent("frame", {detail: page.frame}));
     },
     // Sleeps as asked, making up for the browser's timers firing late, so
     // that the game keeps its pace; never tied to the screen's refresh.
@@ -141,7 +173,7 @@
           return;
         }
         owed = Math.min(Math.max(owed + performance.now() - start - asked, -MOST_OWED), MOST_OWED);
-        if (document.hidden) {
+        if (document.hidden || paused) {
           waiting = wake;
         } else {
           wake();
@@ -150,6 +182,7 @@
     },
     end(message, length) {
       page.ended = true;
+      say("");
       if (message) {
         const bytes = new Uint8Array(memory, message, length);
         end.textContent = "No se puede jugar: " + String.fromCharCode(...bytes);
@@ -184,19 +217,51 @@
     recorded = "";
     owed = 0;
     waiting = null;
+    paused = "";
+    stop.hidden = true;
+    clearInterval(polling);
     page.frame = 0;
     page.asked = 0;
     page.ended = false;
     end.hidden = true;
     end.textContent = endText;
     news.hidden = true;
-    told = 0;
+    newLevel = 0;
     let hash = location.hash;
     try {
       hash = decodeURIComponent(hash);
     } catch (e) {}
     host.replay = replayOf(hash);
-    makeAsteroides();
+    say(host.replay ? REPLAY : "");
+    makeGame();
+  }
+
+  // Where WebAssembly is missing (iOS's Lockdown Mode, some hardened
+  // browsers) or does not start, the page says so in place of the picture.
+  function makeGame() {
+    const cannot = (why) => {
+      view.textContent = "Este navegador no puede ejecutar el juego: " + why;
+      view.className = "said";
+      $("bar").hidden = true;
+    };
+    const failed = () => cannot("no pudo arrancar su WebAssembly (la consola del navegador dice por qué).");
+    if (!window.WebAssembly) {
+      return cannot("no tiene WebAssembly, o lo tiene desactivado (como el modo de aislamiento de iOS).");
+    }
+    try {
+      makeAsteroides().catch(failed);
+    } catch (e) {
+      failed();
+    }
+  }
+
+  // A few words over the picture, for `ms` (or until replaced).
+  function say(text, ms) {
+    clearTimeout(told);
+    note.textContent = text;
+    if (ms) {
+      told = setTimeout(() => say(page.frame < host.replay.length && !page.ended ? REPLAY : ""), ms);
+    }
   }
 
   // After q, a key or a tap starts the game again from its start, without
@@ -216,7 +281,7 @@
   const news = $("news");
   const watch = $("watch");
   let best = null;  // {level, keys}: the record as this page knows it
-  let told = 0;     // a new record's level, said at the next frame: the title's
+  let newLevel = 0;  // a new record's level, said at the next frame: the title's
 
   // The stored record, when there is one and it reads as one.
   function storedRecord() {
@@ -246,10 +311,10 @@
   // The game says this frame reached a new record (0: it did not). Kept when
   // the browser lets it be; the page goes on the same either way.
   function tellRecord(level) {
-    if (told) {
-      news.textContent = "¡Nuevo récord: nivel " + told + "!";
+    if (newLevel) {
+      news.textContent = "¡Nuevo récord: nivel " + newLevel + "!";
       news.hidden = false;
-      told = 0;
+      newLevel = 0;
     }
     if (level && level > bestLevel()) {
       best = {level, keys: recorded};
@@ -257,7 +322,7 @@
         localStorage.setItem(RECORD, level + " " + recorded);
       } catch (e) {}
       bestLevel();
-      told = level;
+      newLevel = level;
     }
   }
 
@@ -274,10 +339,19 @@
   // The key as typed, in lower case (caps lock and Shift change nothing);
   // on a keyboard whose letters are not Latin, the key where a US keyboard
   // has the letter.
-  function keyOf(event) {
+  function typed(event) {
     const key = event.key.toLowerCase();
     const where = /^Key([A-Z])$/.exec(event.code);
     return key.length === 1 && key > "~" && where ? where[1].toLowerCase() : key;
+  }
+
+  // The key in play: w a s d by where the key is, whatever the layout
+  // prints on it (z q s d on AZERTY); the others as typed. A w a s d typed
+  // elsewhere is none, unless the keyboard does not say where its keys are.
+  function keyOf(event) {
+    const at = /^Key([WASD])$/.exec(event.code);
+    const key = typed(event);
+    return at ? at[1].toLowerCase() : event.code && /^[wasd]$/.test(key) ? "" : key;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -287,18 +361,35 @@
     startSound();
     const key = keyOf(event);
     const code = CODES[key];
-    if (code !== undefined || key === "f") {
+    if (code !== undefined || /^[fmpq]$/.test(key)) {
       event.preventDefault();  // no scrolling, no find-as-you-type
     }
     if (event.repeat) {
       return;
     }
     if (page.ended) {
-      if (key.length === 1 || code !== undefined) {
+      if (event.key.length === 1 || code !== undefined) {
         newRun();
       }
-    } else if (key === "f") {
+      return;
+    }
+    // While paused the letter typed counts: q ends the run, any other key
+    // goes on (p and Esc only that). Playing, q p and Esc pause.
+    if (paused) {
+      if (typed(event) === "q") {
+        return quit();
+      }
+      goOn();
+      if (key === "p" || key === "escape") {
+        return;
+      }
+    } else if (key === "q" || key === "p" || key === "escape") {
+      return pause("key");
+    }
+    if (key === "f") {
       fullscreen();
+    } else if (key === "m") {
+      toggleMute();
     } else if (code !== undefined && game) {
       game._webKey(code, PRESS);
     }
@@ -320,17 +411,44 @@
     }
   }
 
-  // A key let go in another window never says so here. A blur only lets the
-  // keys go; hiding the page also stops the game and its sound.
-  addEventListener("blur", releaseAll);
-  document.addEventListener("visibilitychange", () => {
-    if (document.hidden) {
-      releaseAll();
-      if (page.audio) {
-        page.audio.suspend();
-      }
+  // The pause stands still as a hidden page does: the frame wait keeps its
+  // wake-up, the sound is suspended, the keys are let go. It goes on from
+  // the same frame, and so never enters the recording.
+  function pause(why) {
+    if (paused || page.ended) {
       return;
     }
+    paused = why;
+    releaseAll();
+    if (page.audio) {
+      page.audio.suspend();
+    }
+    stop.hidden = false;
+    polling = setInterval(pad, 50);
+  }
+
+  function goOn() {
+    if (!paused) {
+      return;
+    }
+    paused = "";
+    stop.hidden = true;
+    clearInterval(polling);
+    if (!document.hidden) {
+      wakeUp();
+    }
+  }
+
+  // q as the game takes it, in the next frame, which ends the run.
+  function quit() {
+    if (game) {
+      game._webKey(113, PRESS);
+    }
+    goOn();
+  }
+  $("quit").addEventListener("click", quit);
+
+  function wakeUp() {
     if (page.audio) {
       page.audio.resume();
     }
@@ -339,6 +457,27 @@
       waiting = null;
       owed = 0;
       wake();
+    }
+  }
+
+  // A key let go in another window never says so here. Focus gone to
+  // another window pauses the game; to a frame in the page, it only lets the
+  // keys go. Hiding the page also stops the game and its sound, and showing
+  // it again goes on, from a pause that the hiding's blur made too.
+  addEventListener("blur", () => {
+    releaseAll();
+    setTimeout(() => document.hasFocus() || pause("blur"));
+  });
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) {
+      releaseAll();
+      if (page.audio) {
+        page.audio.suspend();
+      }
+    } else if (paused === "blur") {
+      goOn();
+    } else if (!paused) {
+      wakeUp();
     }
   });
 
@@ -391,6 +530,9 @@
     if (event.pointerType === "touch") {
       showTouch();
     }
+    if (paused && event.target.closest("#game") && event.target.id !== "quit") {
+      goOn();
+    }
     if (page.ended && event.target.closest("#game")) {
       event.preventDefault();
       newRun();
@@ -421,6 +563,7 @@
 
   function pad() {
     let keys = 0;
+    let now = 0;
     let pads = [];
     try {
       pads = navigator.getGamepads ? navigator.getGamepads() : [];
@@ -437,6 +580,21 @@
       if (button(13) || y > 0.5) keys |= DOWN;
       if (button(15) || x > 0.5) keys |= RIGHT;
       if (button(0)) keys |= FIRE;
+      if (button(9)) now |= 2;
+      if (one.buttons.some((b) => b.pressed)) now |= 1;
+    }
+    // A button pressed: Start pauses, any button goes on. The sound cannot
+    // start from a pad (browsers do not count it as a gesture): say so once.
+    const went = now & ~padWas;
+    padWas = now;
+    if (went && !heard && !hinted) {
+      hinted = true;
+      say("Pulsa una tecla o toca la pantalla para oír el sonido", 8000);
+    }
+    if (went && paused) {
+      goOn();
+    } else if (went & 2) {
+      setTimeout(pause, 0, "pad");  // once the frame that read it is out
     }
     return keys;
   }
@@ -459,7 +617,7 @@
   function startSound() {
     const audio = page.audio;
     if (audio) {
-      if (audio.state === "suspended" && !document.hidden) {
+      if (audio.state === "suspended" && !document.hidden && !paused) {
         audio.resume();
       }
       return;
@@ -472,6 +630,7 @@
     } catch (e) {
       return;
     }
+    page.audio.onstatechange = showMute;
     const gain = page.sound = page.audio.createGain();
     gain.gain.value = muted ? 0 : 1;
     gain.connect(page.audio.destination);
@@ -529,21 +688,33 @@
     }
   }
 
+  // Until the sound has run (after a key, a click or a tap), the button says
+  // it has not.
   function showMute() {
-    mute.textContent = muted ? "Sonido: no" : "Sonido: sí";
+    heard = heard || (page.audio && page.audio.state === "running");
+    mute.textContent = muted ? "Sonido: no" : heard ? "Sonido: sí" : "Sonido: aún no";
     mute.setAttribute("aria-pressed", String(muted));
+    flash.textContent = gentle ? "Destellos: suaves" : "Destellos: vivos";
+    flash.setAttribute("aria-pressed", String(gentle));
   }
 
-  mute.addEventListener("click", () => {
-    muted = !muted;
+  // A setting kept for the next visit, where the browser lets the page.
+  function keep(name, on) {
     try {
-      localStorage.setItem("asteroides-mute", muted ? "1" : "0");
+      localStorage.setItem("asteroides-" + name, on ? "1" : "0");
     } catch (e) {}
+    showMute();
+  }
+
+  function toggleMute() {
+    keep("mute", (muted = !muted));
     if (page.sound) {
       page.sound.gain.value = muted ? 0 : 1;
     }
-    showMute();
-  });
+  }
+
+  mute.addEventListener("click", toggleMute);
+  flash.addEventListener("click", () => keep("flashes", (gentle = !gentle)));
   showMute();
 
   // ---- The picture: each game pixel the largest whole number of screen
@@ -589,6 +760,15 @@
   for (const type of ["pointerenter", "pointerdown", "focus", "contextmenu"]) {
     link.addEventListener(type, () => (link.href = runLink()));
   }
+  // The link never leaves the run: it is copied, or on a phone shared.
+  link.addEventListener("click", (event) => {
+    event.preventDefault();
+    const url = link.href = runLink();
+    const share = navigator.share && document.body.classList.contains("touch");
+    new Promise((done) => done(share ? navigator.share({url}) : navigator.clipboard.writeText(url)))
+        .then(() => share || say("Enlace copiado", 3000),
+              (e) => e.name === "AbortError" || say(`No se pudo ${share ? "compartir" : "copiar"} el enlace`, 5000));
+  });
 
   // ---- Installed as an app ----
 

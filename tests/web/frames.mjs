@@ -16,7 +16,7 @@ import {
 
 // The byte a recording keeps of a replayed byte, as common/Recording.cpp
 // writes it: the key, a chord ('A' to '_'), the final q, else '.'.
-function recorded(byte) {
+export function recorded(byte) {
   const isKey = [0x77, 0x61, 0x73, 0x64, 0x20, 0x71].includes(byte);
   const isChord = byte > 0x40 && byte <= 0x5f;
   return isKey || isChord ? String.fromCharCode(byte) : ".";

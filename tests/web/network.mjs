@@ -46,6 +46,7 @@ async function play(session, url) {
   await page.hover("#link");
   await page.focus("#link");
   await page.tap("#key-w");
+  await page.keyboard.press("q");  // pauses and asks
   await page.keyboard.press("q");
   await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10 });
   await page.keyboard.press("x");

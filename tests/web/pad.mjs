@@ -7,7 +7,7 @@ import { framesOn } from "./keys.mjs";
 
 // Each change is marked with the frame count at that moment. The pad is in
 // slot `slot` of four, the others empty.
-const standIn = (slot) => `(() => {
+export const standIn = (slot) => `(() => {
   const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
   const axes = [0, 0, 0, 0];
   const pad = {id: "stand-in (STANDARD GAMEPAD)", index: ${slot}, connected: true, mapping: "standard",

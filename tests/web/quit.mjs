@@ -1,7 +1,8 @@
-// q ends the run as it ends the program in the terminal, and says so on
-// the page; a key or a tap then starts a new run from the start, as running
-// asteroides again would: the start-up, then the title at level 0, frames
-// counted from 1 again and the recording empty.
+// q, pressed twice (the first pauses and asks), ends the run as q ends the
+// program in the terminal, and says so on the page; a key or a tap then
+// starts a new run from the start, as running asteroides again would: the
+// start-up, then the title at level 0, frames counted from 1 again and the
+// recording empty.
 import {
   captured,
   capturedPixels,
@@ -56,6 +57,7 @@ export const tests = {
     await page.goto(session.pageUrl());
     await waitFrames(page, 40);
     await page.keyboard.press("q");
+    await page.keyboard.press("q");
     let c = await expectEnded(page, "q");
     const first = c.recording;
     check(first.endsWith("q") && first.indexOf("q") === first.length - 1, "the recording does not end at its q");
@@ -68,6 +70,7 @@ export const tests = {
     const started = await page.evaluate(() => window.asteroides.recording().length);
     check(started <= 2, `the new run's recording starts with ${started} frames`);
     await waitFrames(page, 230);
+    await page.keyboard.press("q");
     await page.keyboard.press("q");
     c = await expectEnded(page, "second q");
     let runs = runsOf(c);

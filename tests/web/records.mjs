@@ -126,6 +126,7 @@ export const tests = {
       check(muted === "true", `${name}: the mute button no longer mutes`);
       const bar = await barOf(page);
       check(bar.news === "¡Nuevo récord: nivel 1!", `${name}: the page says ${JSON.stringify(bar.news)}`);
+      await page.keyboard.press("q");  // pauses, and asks
       await page.keyboard.press("q");
       await page.waitForFunction(() => window.asteroides.ended, null, { polling: 50, timeout: 10000 });
       check(await page.evaluate(() => !document.getElementById("end").hidden), `${name}: the run's end is not shown`);

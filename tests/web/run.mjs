@@ -5,12 +5,17 @@ import fs from "node:fs";
 
 import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
 import * as fit from "./fit.mjs";
+import * as flashes from "./flashes.mjs";
 import * as frames from "./frames.mjs";
 import * as hidden from "./hidden.mjs";
 import * as keys from "./keys.mjs";
+import * as layouts from "./layouts.mjs";
+import * as link from "./link.mjs";
 import * as network from "./network.mjs";
+import * as nowasm from "./nowasm.mjs";
 import * as pace from "./pace.mjs";
 import * as pad from "./pad.mjs";
+import * as pause from "./pause.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
 import * as records from "./records.mjs";
@@ -18,7 +23,8 @@ import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
 const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
-              ...fit.tests, ...site.tests, ...records.tests };
+              ...fit.tests, ...site.tests, ...layouts.tests, ...pause.tests, ...link.tests,
+              ...flashes.tests, ...nowasm.tests, ...records.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);
