@@ -74,20 +74,28 @@ constexpr char kUsage[] =
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
     "      --sound         play the game's tones on the default sound device\n"
+    "      --records       show the record (the best level reached) and exit\n"
+    "      --no-records    play without reading or keeping the record\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
     "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
     "With -b (and wherever the game runs as -b auto without it) the arrow keys steer\n"
     "as w a s d do, caps lock changes nothing, and Ctrl-L redraws the screen.\n"
-    "NO_COLOR set and not empty turns the colours off.\n";
+    "NO_COLOR set and not empty turns the colours off.\n"
+    "\n"
+    "A run that ends with q after reaching a level no run has reached before is the\n"
+    "record: kept in $XDG_STATE_HOME/asteroides/ (~/.local/state/asteroides/ where\n"
+    "XDG_STATE_HOME is unset) with its keys up to that level, in record.keys, which\n"
+    "asteroides --replay plays back. Runs played back set none until the keys take\n"
+    "over.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
 #endif
 constexpr char kVersion[] = "asteroides " ASTEROIDES_VERSION "\n";
 
-enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound };
+enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound, kRecords, kNoRecords };
 
 // The options, each by its long name and its letter (0: none), and the value
 // it takes, named as the usage text names it (null: it takes none).
@@ -101,7 +109,8 @@ struct KnownOption {
 constexpr KnownOption kOptions[] = {
     {"blitter", 'b', "NAME", 'b'},           {"keys", 'k', "MODE", 'k'},
     {"record", 0, "FILE", kRecord},          {"replay", 0, "FILE", kReplay},
-    {"sound", 0, nullptr, kSound},           {"help", 'h', nullptr, 'h'},
+    {"sound", 0, nullptr, kSound},           {"records", 0, nullptr, kRecords},
+    {"no-records", 0, nullptr, kNoRecords},  {"help", 'h', nullptr, 'h'},
     {"version", 0, nullptr, kVersionOption},
 };
 
@@ -175,6 +184,7 @@ bool take(int code,
           HostOptions& options,
           bool& help,
           bool& version,
+          bool& records,
           std::string& message) {
   switch (code) {
     case 'b': {
@@ -210,6 +220,12 @@ bool take(int code,
     case kSound:
       options.sound = true;
       return true;
+    case kRecords:
+      records = true;
+      return true;
+    case kNoRecords:
+      options.records = false;
+      return true;
     case 'h':
       help = true;
       return true;
@@ -235,6 +251,7 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
+  bool records = false;         // --records
   const char* stray = nullptr;  // the first argument that is no option
   std::vector<const KnownOption*> candidates;
   for (int i = 1; i < argc; ++i) {
@@ -275,7 +292,7 @@ OptionsVerdict parseOptions(int argc,
         message = "option '" + typed + "' needs a " + known->value;
         return OptionsVerdict::refuse;
       }
-      if (!take(known->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, records, message)) {
         return OptionsVerdict::refuse;
       }
       continue;
@@ -306,7 +323,7 @@ OptionsVerdict parseOptions(int argc,
           return OptionsVerdict::refuse;
         }
       }
-      if (!take(known->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, records, message)) {
         return OptionsVerdict::refuse;
       }
       if (value != nullptr) {
@@ -337,6 +354,9 @@ OptionsVerdict parseOptions(int argc,
   if (version) {
     return OptionsVerdict::version;
   }
+  if (records) {
+    return OptionsVerdict::records;
+  }
   return OptionsVerdict::run;
 }
 
@@ -349,6 +369,8 @@ void TVoptionsRead(int argc, char** argv, uint16_t columns, uint16_t lines) {
     case OptionsVerdict::version:
       std::fputs(kVersion, stdout);
       std::exit(0);
+    case OptionsVerdict::records:
+      std::exit(TVshowRecords());
     case OptionsVerdict::refuse:
       TVoptionsRefuse(message);
     case OptionsVerdict::run:

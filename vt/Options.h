@@ -33,11 +33,12 @@ struct HostOptions {
   std::string recordPath;               // --record: a new file to write the keys to
   std::string replayPath;               // --replay: keys to play back
   bool sound = false;                   // --sound: the tones on the sound device
+  bool records = true;                  // false with --no-records: none read or written
   int recordFd = -1;                    // the record file, open for writing (TVoptions)
   std::string replayKeys;               // the replay file's bytes, read whole (TVoptions)
 };
 
-enum class OptionsVerdict : uint8_t { run, help, version, refuse };
+enum class OptionsVerdict : uint8_t { run, help, version, records, refuse };
 
 // Reads the command line and the environment (NO_COLOR). On `refuse`,
 // `message` holds one line naming the problem.
@@ -54,7 +55,8 @@ const char* usageText();
 extern HostOptions hostOptions;
 
 // What every host does first with the command line, into `hostOptions`:
-// prints the help or the version and exits 0, or refuses a bad argument in
+// prints the help, the version or the record (--records, TVshowRecords)
+// and exits, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, -k auto and -k held run as -b auto, and so does the bare
 // command in a window of `columns` x `lines` (0 x 0: not known) too small
@@ -76,3 +78,7 @@ bool readWholeFile(const char* path, std::string& bytes, std::string& why);
 // refused in one line with status 2) and the record file created, a new file
 // only (refused as TVoptionsRefuse does when it cannot be).
 void TVoptions(int argc, char** argv);
+
+// Each host's own: --records, the record shown on standard output; the
+// program's exit status.
+int TVshowRecords();

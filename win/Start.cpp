@@ -15,6 +15,13 @@
 #include "win/Console.h"
 #include "win/Sound.h"
 
+// The Windows console keeps no record yet: --no-records changes nothing,
+// and --records says so.
+int TVshowRecords() {
+  std::fputs("The Windows console keeps no record yet.\n", stdout);
+  return 0;
+}
+
 void TVoptions(int argc, char** argv) {
   // The same bytes as on every other system: no line feed made CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
