@@ -17,8 +17,9 @@
 #include "game/main.h"
 #include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
-#include "host/screen/CellEncoder.h"
+#include "vt/CellEncoder.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

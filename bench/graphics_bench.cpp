@@ -11,8 +11,10 @@
 #include "game/main.h"
 #include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
-#include "host/screen/GraphicsEncoder.h"
+#include "vt/GraphicsEncoder.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

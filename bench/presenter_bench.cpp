@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/TTYRenderTV.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 // What a host gives the graphics library and the game: the one header of a
 // host's that tvout/, game/ and assets/ include. The terminal (host/), the
-// browser (web/) and the headless host of the tests and tools (headless/)
-// each define all of it; a program links exactly one of them.
+// Windows console (win/), the browser (web/) and the headless host of the
+// tests and tools (headless/) each define the frame, the sleep, the tones
+// and the abort, and the picture's size; a program links exactly one of
+// them. The key queries and Controller are every host's, defined once in
+// common/ButtonController.cpp over the frame's key `ch`.
 //
 // Everything here is a plain function or variable, called directly. The
 // browser's frame waits suspend the whole call stack, which it can only do

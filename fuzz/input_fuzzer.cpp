@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/HeldKeys.h"
-#include "host/keys/InputDecoder.h"
+#include "vt/InputDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<char> bytes(data, data + size);

@@ -14,12 +14,15 @@
 
 #include "common/HeldKeys.h"
 #include "common/Recording.h"
-#include "host/Options.h"
+#include "host/Records.h"
 #include "host/keys/TerminalInput.h"
 #include "host/keys/XServerKeys.h"
-#include "host/screen/Presentation.h"
+#include "host/screen/Asking.h"
 #include "host/sound/Sound.h"
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/Options.h"
+#include "vt/Presentation.h"
 
 uint32_t viewWidth = 128;
 uint32_t viewHeight = 96;
@@ -205,20 +208,24 @@ int32_t readTerminalKey() {
 
 int32_t readKey() {
   int32_t key;
+  bool fromRecording = false;
   if (keySourceNow() != KeySource::typed) {
     // Every event that has come is applied, whether the keys or the
     // recording steer this frame; q quits either way.
     int32_t held = frameKeyOf(inputHeldKeys());
-    key = replaying(replay) && held != kQuitKey ? nextReplayKey(replay) : held;
+    fromRecording = replaying(replay) && held != kQuitKey;
+    key = fromRecording ? nextReplayKey(replay) : held;
     chordKey = key;
   } else if (replaying(replay)) {
     // The recording plays at the game's pace; keys typed meanwhile are
     // dropped, except q, which quits.
     key = nextReplayKey(replay);
     chordKey = key;
+    fromRecording = true;
     for (int32_t typed = readTerminalKey(); typed != -1; typed = readTerminalKey()) {
       if (typed == kQuitKey) {
         key = kQuitKey;
+        fromRecording = false;
         break;
       }
     }
@@ -226,11 +233,12 @@ int32_t readKey() {
     key = readTerminalKey();
     chordKey = kNoChord;
   }
+  char byte = recordedKey(key, key == chordKey);
   if (recordFd >= 0) {
-    char byte = recordedKey(key, key == chordKey);
     while (write(recordFd, &byte, 1) < 0 && errno == EINTR) {
     }
   }
+  recordsFrame(byte, fromRecording);
   if (key == kRedrawKey && presentingWithBlitter) {
     presentationRedraw();
   }
@@ -335,6 +343,7 @@ int pollEvent() {
   if (presentingWithBlitter) {
     presentationSayCut();
   }
+  recordsEnd();  // on the restored terminal: its one line goes below the picture
   endProcess(0);
 }
 

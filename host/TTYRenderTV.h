@@ -1,7 +1,8 @@
 // The terminal host: the only code that knows about the terminal, its modes,
 // signals, standard input and output, and sleeping. The graphics and the game
-// meet it through common/Host.h: TVrefresh (one presented frame), TVsleep,
-// the key queries and TVabort, all defined here.
+// meet it through common/Host.h: TVrefresh (one presented frame, whose key
+// the shared queries of common/ButtonController.cpp then read), TVsleep,
+// TVtone and TVabort, defined here and in sound/.
 #pragma once
 
 #include <termios.h>
@@ -34,15 +35,3 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count);
 // message on standard error and ends the process with status 2.
 [[noreturn]] void TVrefuse(const char* message);
 
-// Frame encoding, a pure function of the framebuffer. Each text line shows two
-// pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer
-// at all) reads as black.
-constexpr std::size_t frameCapacity(uint32_t width, uint32_t height) {
-  return 10 + ((height + 1) / 2) * (width * 3 + 1);  // an odd last row gets a line of its own
-}
-std::size_t encodeFrame(const uint8_t* pixels,
-                        uint8_t rows,
-                        uint8_t rowBytes,
-                        uint32_t width,
-                        uint32_t height,
-                        char* out);

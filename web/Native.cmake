@@ -1,15 +1,19 @@
-# The native build inside the browser's (build-web/native): the art converter
-# that assets/ runs at build time, the renderer that draws the page's icons,
-# and the frame dumper (tools/framedump), the terminal's frames of a
-# recording on the headless host, which the browser's tests compare with the
-# page's. It is built first, and again whenever the web build is (its own
+# The native build inside a cross build's (build-web/native,
+# build-windows/native): the art converter that assets/ runs at build time,
+# and whatever else the cross build needs (ASTEROIDES_NATIVE_WANTED: the
+# page's icons are drawn by asteroides-render, and its tests compare the page
+# with the frames of tools/framedump, the terminal's frames of a recording on
+# the headless host; the Windows tests compare the terminal's program with
+# theirs). It is built first, and again whenever the cross build is (its own
 # build tells what changed).
 include(ExternalProject)
 
 set(ASTEROIDES_NATIVE_DIR ${PROJECT_BINARY_DIR}/native)
-# What the browser's build and its tests need of the native one;
-# asteroides-render draws the page's icons.
-set(ASTEROIDES_NATIVE_TARGETS artc framedump asteroides-render)
+# What the cross build needs of the native one, besides the art converter:
+# ASTEROIDES_NATIVE_WANTED, as targets and as the files they make (the
+# browser tests build their frame dumper through a target of their own,
+# native-framedump).
+set(ASTEROIDES_NATIVE_TARGETS artc ${ASTEROIDES_NATIVE_WANTED})
 
 # Under make, the inner build is make too, sharing the outer one's jobs.
 if(CMAKE_GENERATOR MATCHES "Makefiles")
@@ -25,8 +29,7 @@ ExternalProject_Add(native
   BUILD_COMMAND ${native_build}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_DIR}/tools/framedump
-                   ${ASTEROIDES_NATIVE_DIR}/tools/asteroides-render
+  BUILD_BYPRODUCTS ${ASTEROIDES_NATIVE_DIR}/tools/artc ${ASTEROIDES_NATIVE_WANTED_FILES}
   USES_TERMINAL_BUILD ON)
 
 add_executable(artc IMPORTED GLOBAL)

@@ -2,7 +2,7 @@
 // canvas, the key, touch and pad events, the clock and Web Audio; this side
 // keeps what the terminal keeps, through the same common code: the held
 // keys and the frame's key made from them, the replay and the recording's
-// byte, and the tone generator.
+// byte, the level the run reaches, and the tone generator.
 //
 // A frame wait suspends the whole call stack (ASYNCIFY) in jsSleep, the one
 // import that does not return at once, so the game's loop runs as written.
@@ -19,6 +19,7 @@
 #include "common/HeldKeys.h"
 #include "common/Host.h"
 #include "common/Recording.h"
+#include "common/RunLevel.h"
 #include "common/ToneGenerator.h"
 #include "tvout/TVout.h"
 
@@ -31,8 +32,11 @@ namespace {
 // go of one never lets go of the same key held on the other.
 HeldKeys keyboard;
 HeldKeys touch;
-Replay replay;         // the page's #replay=, played before the keys take over
-bool soundOn = false;  // the page has a running AudioContext to play to
+Replay replay;                      // the page's #replay=, played before the keys take over
+const int32_t* followed = nullptr;  // the game's level
+RunLevel run;
+int32_t recordLevel = 0;  // of the record the page keeps; 0: none
+bool soundOn = false;     // the page has a running AudioContext to play to
 ToneGenerator tones;
 int16_t samples[kSampleRate / 10];  // the largest batch the page asks for: 100 ms
 
@@ -42,6 +46,7 @@ int16_t samples[kSampleRate / 10];  // the largest batch the page asks for: 100 
 // page reads the framebuffer and the replay's bytes straight from memory.
 EM_JS(void, jsStart, (), { asteroidesHost.start(Module, HEAPU8.buffer); });
 EM_JS(uint32_t, jsReplayLength, (), { return asteroidesHost.replay.length; });
+EM_JS(uint32_t, jsRecordLevel, (), { return asteroidesHost.record(); });
 EM_JS(void, jsReplayCopy, (char* to), { asteroidesHost.copyReplay(to); });
 EM_JS(uint32_t, jsPadKeys, (), { return asteroidesHost.pad(); });
 EM_JS(void,
@@ -51,8 +56,9 @@ EM_JS(void,
        uint32_t rowBytes,
        uint32_t width,
        uint32_t height,
-       uint32_t recorded),
-      { asteroidesHost.present(pixels, rows, rowBytes, width, height, recorded); });
+       uint32_t recorded,
+       uint32_t record),
+      { asteroidesHost.present(pixels, rows, rowBytes, width, height, recorded, record); });
 EM_JS(void, jsSleep, (uint32_t micros), {
   return Asyncify.handleSleep(function(wake) { asteroidesHost.sleep(micros, wake); });
 });
@@ -60,8 +66,10 @@ EM_JS(void, jsEnd, (const char* message, uint32_t length), {
   asteroidesHost.end(message, length);
 });
 
-void webStart() {
+void webStart(const int32_t* level) {
   jsStart();
+  followed = level;
+  recordLevel = static_cast<int32_t>(jsRecordLevel());
   replay.keys.resize(jsReplayLength());
   if (!replay.keys.empty()) {
     jsReplayCopy(replay.keys.data());
@@ -73,10 +81,17 @@ void TVrefresh() {
   // whether the keys or the replay steer this frame, and q quits either way.
   uint8_t mask = takeFrameKeys(keyboard) | takeFrameKeys(touch) | static_cast<uint8_t>(jsPadKeys());
   int32_t held = frameKeyOf(mask);
-  ch = replaying(replay) && held != kQuitKey ? nextReplayKey(replay) : held;
+  bool fromRecording = replaying(replay) && held != kQuitKey;
+  ch = fromRecording ? nextReplayKey(replay) : held;
   chordKey = ch;  // held keys and replays both make chords
+  // A new record is the page's to keep: the run so far, with this frame.
+  uint32_t record = 0;
+  if (followFrame(run, *followed, fromRecording) && isNewRecord(run, recordLevel)) {
+    recordLevel = run.reached;
+    record = static_cast<uint32_t>(recordLevel);
+  }
   jsPresent(display.pixels, display.rows, display.row_bytes, viewWidth, viewHeight,
-            static_cast<unsigned char>(recordedKey(ch, true)));
+            static_cast<unsigned char>(recordedKey(ch, true)), record);
   if (ch == kQuitKey) {
     jsEnd(nullptr, 0);
     for (;;) {

@@ -5,7 +5,7 @@
 #include "web/WebHost.h"
 
 int main() {
-  webStart();
+  webStart(&level);
   setup();
   for (;;) {
     loop();

@@ -39,6 +39,14 @@
 //                             when on, remembered in localStorage
 //                             "asteroides-flashes" ("1" on, "0" off), by
 //                             default prefers-reduced-motion.
+//   #record                   "Récord: nivel n", shown once there is a record:
+//                             the best level a run has reached here, kept in
+//                             localStorage "asteroides-record" ("n KEYS") with
+//                             its recording up to the frame that reached it.
+//   #watch                    "Ver": a link that plays the record's run
+//                             (#replay= of its recording).
+//   #news                     "¡Nuevo récord: nivel n!", shown when the run
+//                             that set it is back at the title.
 "use strict";
 (function () {
   const W = 128;
@@ -123,7 +131,8 @@
       }
     },
     pad,
-    present(pixels, rows, rowBytes, width, height, key) {
+    record: bestLevel,
+    present(pixels, rows, rowBytes, width, height, key, record) {
       const bytes = pixels ? new Uint8Array(memory, pixels, rows * rowBytes) : new Uint8Array(0);
       width = Math.min(width, W, rowBytes * 8);
       height = Math.min(height, H, rows);
@@ -145,6 +154,7 @@
       }
       context.putImageData(image, 0, 0);
       recorded += String.fromCharCode(key);
+      tellRecord(record);
       if (++page.frame === host.replay.length && note.textContent === REPLAY) {
         say("");  // the keys take over
       }
@@ -196,8 +206,8 @@
     }
   }
 
-  function runLink() {
-    const data = btoa(recorded).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  function runLink(keys = recorded) {
+    const data = btoa(keys).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
     return location.href.split("#")[0] + "#replay=" + data;
   }
 
@@ -215,6 +225,8 @@
     page.ended = false;
     end.hidden = true;
     end.textContent = endText;
+    news.hidden = true;
+    newLevel = 0;
     let hash = location.hash;
     try {
       hash = decodeURIComponent(hash);
@@ -262,6 +274,65 @@
   }
 
   addEventListener("hashchange", startRun);
+
+  // ---- The record: the best level reached here, kept with its run ----
+
+  const RECORD = "asteroides-record";
+  const news = $("news");
+  const watch = $("watch");
+  let best = null;  // {level, keys}: the record as this page knows it
+  let newLevel = 0;  // a new record's level, said at the next frame: the title's
+
+  // The stored record, when there is one and it reads as one.
+  function storedRecord() {
+    try {
+      const found = /^([1-9]\d{0,8}) ([ -~]+)$/.exec(localStorage.getItem(RECORD));
+      return found && {level: +found[1], keys: found[2]};
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The record's level, for the game to compare with: another page may have
+  // kept a higher one meanwhile.
+  function bestLevel() {
+    const stored = storedRecord();
+    if (stored && (!best || stored.level > best.level)) {
+      best = stored;
+    }
+    $("record").hidden = !best;
+    if (best) {
+      $("best").textContent = best.level;
+      watch.href = runLink(best.keys);
+    }
+    return best ? best.level : 0;
+  }
+
+  // The game says this frame reached a new record (0: it did not). Kept when
+  // the browser lets it be; the page goes on the same either way.
+  function tellRecord(level) {
+    if (newLevel) {
+      news.textContent = "¡Nuevo récord: nivel " + newLevel + "!";
+      news.hidden = false;
+      newLevel = 0;
+    }
+    if (level && level > bestLevel()) {
+      best = {level, keys: recorded};
+      try {
+        localStorage.setItem(RECORD, level + " " + recorded);
+      } catch (e) {}
+      bestLevel();
+      newLevel = level;
+    }
+  }
+
+  // The same address again starts its run again: no hashchange says so.
+  watch.addEventListener("click", () => {
+    if (watch.href === location.href) {
+      startRun();
+    }
+  });
+  addEventListener("storage", bestLevel);
 
   // ---- Keys ----
 

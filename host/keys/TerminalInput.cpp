@@ -10,14 +10,13 @@
 #include <string>
 
 #include "common/HeldKeys.h"
-#include "host/keys/InputDecoder.h"
-#include "host/keys/JoinedRepeats.h"
-#include "host/screen/Presentation.h"
-#include "host/keys/ServerHeld.h"
 #include "host/TTYRenderTV.h"
+#include "host/keys/ServerHeld.h"
 #include "host/keys/XServerKeys.h"
+#include "vt/InputDecoder.h"
+#include "vt/JoinedRepeats.h"
+#include "vt/Presentation.h"
 
-TerminalAnswers terminalAnswers;
 volatile sig_atomic_t keySource = static_cast<sig_atomic_t>(KeySource::typed);
 
 namespace {

@@ -10,16 +10,8 @@
 
 #include <cstdint>
 
-#include "host/Options.h"
-
-struct TerminalAnswers {
-  bool kitty = false;    // the kitty graphics answer said OK
-  bool sixel = false;    // the device attributes list sixel
-  uint16_t pixelsW = 0;  // the window's size in pixels from CSI 14 t
-  uint16_t pixelsH = 0;
-  int32_t keyboardFlags = -1;  // the last CSI ? flags u; -1 when none came
-};
-extern TerminalAnswers terminalAnswers;
+#include "vt/Options.h"
+#include "vt/Presentation.h"  // terminalAnswers, which the input fills
 
 // Writes `questions` and waits at most `ms` for the device attributes' answer,
 // which every terminal sends, and last. Keys typed meanwhile wait for the

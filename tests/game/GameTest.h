@@ -18,7 +18,7 @@
 #include "game/main.h"
 #include "headless/Game.h"
 #include "headless/Headless.h"
-#include "host/TTYRenderTV.h"
+#include "common/FrameKey.h"
 #include "tests/support/Picture.h"
 #include "tvout/TVout.h"
 

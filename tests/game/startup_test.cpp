@@ -5,6 +5,7 @@
 #include "assets/intro.h"
 #include "assets/rocket.h"
 #include "tests/game/GameTest.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "tests/game/GameTest.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/screen/CellEncoder.h"
 #include "tests/game/GameTest.h"
 #include "tests/support/CellDecoder.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

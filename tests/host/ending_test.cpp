@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/screen/GraphicsEncoder.h"
 #include "tests/support/CellDecoder.h"
 #include "tests/support/GraphicsDecoder.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

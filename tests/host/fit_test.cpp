@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Options.h"
-#include "host/WindowFit.h"
 #include "tests/support/CellDecoder.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
+#include "vt/Options.h"
+#include "vt/WindowFit.h"
 
 namespace {
 

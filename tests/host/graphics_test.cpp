@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/screen/GraphicsEncoder.h"
 #include "tests/game/GameTest.h"
 #include "tests/support/GraphicsDecoder.h"
+#include "vt/CellEncoder.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/screen/GraphicsEncoder.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Options.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
+#include "vt/Options.h"
 
 namespace {
 
@@ -204,11 +204,14 @@ TEST(Options, BadArgumentsAreOneLineAndStatusTwo) {
       {{"-hb"}, "option '-b' needs a NAME"},
       {{"--blitter"}, "option '--blitter' needs a NAME"},
       {{"--record"}, "option '--record' needs a FILE"},
-      {{"--rec"}, "option '--rec' needs a FILE"},
+      {{"--rec"}, "option '--rec' is ambiguous: --record or --records"},
+      {{"--recor", "keys"}, "option '--recor' is ambiguous: --record or --records"},
+      {{"--records=1"}, "option '--records' takes no value"},
+      {{"--no-rec=1"}, "option '--no-rec' takes no value"},
       {{"--replay="}, "option '--replay' needs a FILE"},
       {{"-b", "half", "-k"}, "option '-k' needs a MODE"},
-      {{"--re"}, "option '--re' is ambiguous: --record or --replay"},
-      {{"--re=keys"}, "option '--re' is ambiguous: --record or --replay"},
+      {{"--re"}, "option '--re' is ambiguous: --record, --replay or --records"},
+      {{"--re=keys"}, "option '--re' is ambiguous: --record, --replay or --records"},
       {{"-b", "ascii"}, "'ascii'"},
       {{"--blitter=Half"}, "'Half'"},
       {{"-b", "\x03"}, "'\\x03'"},

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/screen/GraphicsEncoder.h"
 #include "tests/support/CellDecoder.h"
 #include "tests/support/GraphicsDecoder.h"
 #include "tests/support/PtyJob.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/Screenshot.h"
+#include "vt/GraphicsEncoder.h"
 
 namespace {
 

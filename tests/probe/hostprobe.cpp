@@ -16,9 +16,9 @@
 
 #include "assets/font4x6.h"
 #include "assets/font8x8.h"
-#include "host/Options.h"
 #include "host/TTYRenderTV.h"
 #include "tvout/TVout.h"
+#include "vt/Options.h"
 
 namespace {
 

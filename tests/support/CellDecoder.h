@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/screen/CellEncoder.h"
+#include "vt/CellEncoder.h"
 
 class CellDecoder {
  public:

@@ -435,11 +435,13 @@ TEST(Numbers, IntegersInEveryBase) {
       {[] { TV.print(4294967295u); }, "4294967295"},
       {[] { TV.print(4294967295u, 16); }, "FFFFFFFF"},
       {[] { TV.print(0xFFFFFF41u, 0); }, "A"},
-      // long and unsigned long count by their low 32 bits.
-      {[] { TV.print(0x100000005L); }, "5"},
-      {[] { TV.print(0xFFFFFFFFL); }, "-1"},
-      {[] { TV.print(-4294967296L - 7); }, "-7"},
-      {[] { TV.print(0x100000007UL); }, "7"},
+      // long and unsigned long count by their low 32 bits. Made from 64-bit
+      // values, so that they hold where long has 64 bits (Linux) and where it
+      // has 32 (Windows): there the conversion keeps the same low 32 bits.
+      {[] { TV.print(static_cast<long>(int64_t{0x100000005})); }, "5"},
+      {[] { TV.print(static_cast<long>(int64_t{0xFFFFFFFF})); }, "-1"},
+      {[] { TV.print(static_cast<long>(int64_t{-4294967296} - 7)); }, "-7"},
+      {[] { TV.print(static_cast<unsigned long>(uint64_t{0x100000007})); }, "7"},
       {[] { TV.print(std::numeric_limits<unsigned long>::max()); }, "4294967295"},
       // Bases taken modulo 256; 0 and 1 after that are read as 10.
       {[] { TV.print(42, 256 + 16); }, "2A"},

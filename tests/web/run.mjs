@@ -18,12 +18,13 @@ import * as pad from "./pad.mjs";
 import * as pause from "./pause.mjs";
 import * as sound from "./sound.mjs";
 import * as quit from "./quit.mjs";
+import * as records from "./records.mjs";
 import * as site from "./site.mjs";
 import * as touch from "./touch.mjs";
 
 const all = { ...frames.tests, ...keys.tests, ...touch.tests, ...pad.tests, ...sound.tests, ...hidden.tests, ...pace.tests, ...quit.tests, ...network.tests,
               ...fit.tests, ...site.tests, ...layouts.tests, ...pause.tests, ...link.tests,
-              ...flashes.tests, ...nowasm.tests };
+              ...flashes.tests, ...nowasm.tests, ...records.tests };
 
 const options = configure(process.argv.slice(2));
 const unknown = options.names.filter((name) => !all[name]);

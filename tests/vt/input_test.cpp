@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HeldKeys.h"
-#include "host/keys/InputDecoder.h"
+#include "vt/InputDecoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //
 // and the k-th number drawn is r[k + 344] >> 1: the first 310 values of the
 // feedback are drawn and dropped when seeding.
-#include "web/GlibcRand.h"
+#include "common/GlibcRand.h"
 
 namespace {
 

@@ -7,14 +7,10 @@
 
 #include <cstdint>
 
-#include "host/Options.h"
+#include "vt/Options.h"
 
 constexpr uint16_t kClassicColumns = 128;
 constexpr uint16_t kClassicLines = 49;
-
-// Standard output's window in cells; 0 x 0 when standard output is no
-// terminal or the terminal does not say.
-void outputWindow(uint16_t& columns, uint16_t& lines);
 
 // Without -b, in a window of known size (neither side 0) smaller than the
 // classic picture's in either direction: -b auto, with the keys it reads by

@@ -1,4 +1,4 @@
-#include "host/screen/CellEncoder.h"
+#include "vt/CellEncoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/TTYRenderTV.h"
-#include "host/screen/Decimal.h"
+#include "vt/Decimal.h"
 
 namespace {
 

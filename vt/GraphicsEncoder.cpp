@@ -1,4 +1,4 @@
-#include "host/screen/GraphicsEncoder.h"
+#include "vt/GraphicsEncoder.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -12,7 +12,7 @@
 #include <png.h>
 #endif
 
-#include "host/screen/Decimal.h"
+#include "vt/Decimal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HeldKeys.h"
-#include "host/keys/JoinedRepeats.h"
+#include "vt/JoinedRepeats.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/TTYRenderTV.h"
+#include "vt/CellEncoder.h"
 
 namespace {
 

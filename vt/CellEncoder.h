@@ -68,3 +68,16 @@ std::size_t encodeCells(CellScreen& screen,
                         uint32_t width,
                         uint32_t height,
                         char* out);
+
+// The classic frame, a pure function of the framebuffer. Each text line shows two
+// pixel rows as half blocks; a byte outside the framebuffer (or no framebuffer
+// at all) reads as black.
+constexpr std::size_t frameCapacity(uint32_t width, uint32_t height) {
+  return 10 + ((height + 1) / 2) * (width * 3 + 1);  // an odd last row gets a line of its own
+}
+std::size_t encodeFrame(const uint8_t* pixels,
+                        uint8_t rows,
+                        uint8_t rowBytes,
+                        uint32_t width,
+                        uint32_t height,
+                        char* out);

@@ -1,4 +1,4 @@
-#include "host/keys/JoinedRepeats.h"
+#include "vt/JoinedRepeats.h"
 
 #include <algorithm>
 

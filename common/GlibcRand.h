@@ -1,6 +1,6 @@
 // The GNU C library's rand() sequence, for a C library that draws another
-// one. The game's frames follow rand(), never seeded, so the browser's build
-// must draw exactly what the terminal's does on glibc.
+// one. The game's frames follow rand(), never seeded, so the browser's and
+// the Windows build must draw exactly what the terminal's does on glibc.
 //
 // No platform code and no global names of the C library: a native test
 // compiles this beside glibc's own rand() and compares the two.

@@ -1,6 +1,7 @@
-// The browser's program draws glibc's rand sequence from web/GlibcRand.cpp;
-// compiled natively here, it must draw exactly what glibc's own rand does.
-// And the terminal's program must still take glibc's own.
+// The browser's and the Windows program draw glibc's rand sequence from
+// common/GlibcRand.cpp; compiled natively here, it must draw exactly what
+// glibc's own rand does. And the terminal's program must still take glibc's
+// own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "web/GlibcRand.h"
+#include "common/GlibcRand.h"
 
 namespace {
 
@@ -130,12 +131,12 @@ TEST(GlibcRand, TerminalProgramTakesGlibcsOwn) {
   ASSERT_NE(kindsOf(symbols, "main"), "") << "nm could not read " ASTEROIDES_BINARY ":\n"
                                           << symbols;
   // rand and srand come undefined, from the C library; nothing of the
-  // browser's generator is linked in.
+  // shared generator is linked in.
   EXPECT_EQ(kindsOf(symbols, "rand"), "U");
   EXPECT_NE(symbols.find(" U rand@GLIBC_"), std::string::npos) << "rand is not glibc's";
   EXPECT_EQ(kindsOf(symbols, "srand").find_first_not_of('U'), std::string::npos);
-  EXPECT_EQ(symbols.find("glibcRand"), std::string::npos) << "web/GlibcRand.cpp is linked in";
-  EXPECT_EQ(symbols.find("glibcSrand"), std::string::npos) << "web/GlibcRand.cpp is linked in";
+  EXPECT_EQ(symbols.find("glibcRand"), std::string::npos) << "common/GlibcRand.cpp is linked in";
+  EXPECT_EQ(symbols.find("glibcSrand"), std::string::npos) << "common/GlibcRand.cpp is linked in";
 }
 
 }  // namespace

@@ -1,26 +1,45 @@
 // The presentations that the -b option chooses: cell blitters that write only
 // the cells that changed, and pixel images (sixel, kitty). Everything here is
 // opt-in; without -b the host presents frames as it always did.
+//
+// Portable: what it needs of the system it asks of the host that links it,
+// through the three functions below, which every host defines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "host/Options.h"
+#include "vt/Options.h"
 
-// Whether the terminal can be asked what it shows and how it reports keys:
-// its answers come on standard input, so both streams must be the terminal.
-bool presentationCanAsk();
+// --- What the host gives. Each is async-signal-safe where the host has signals.
 
-// Sets up the chosen presentation once the terminal is in the game's mode:
-// asks the terminal what it can show when `automatic` or sixel needs it, and
-// whether it reports held keys unless `keys` is typed (one wait of at most
-// 200 ms); with an answer, pushes the keyboard flags and asks again, keeping
-// them only when the terminal does. Then chooses where the keys come from
-// (`server`: the X server is connected). Reads the window size and hides the
-// cursor. Where standard output is a terminal, first switches to its
-// alternate screen (the restore leaves it). False when `keys` is held and
-// neither the protocol nor the server can give them.
-bool presentationStart(Presentation requested, KeysMode keys, bool server);
+// Writes every byte to standard output, or to standard error.
+void terminalWrite(const char* bytes, std::size_t count);
+void terminalWriteError(const char* bytes, std::size_t count);
+// Standard output's window in cells and, when the host knows it, in pixels
+// (0 when not); all 0 when standard output is no terminal.
+void terminalWindow(uint16_t& columns, uint16_t& lines, uint16_t& pixelsW, uint16_t& pixelsH);
+
+// What the terminal answered at start, for a host that asks it.
+struct TerminalAnswers {
+  bool kitty = false;    // the kitty graphics answer said OK
+  bool sixel = false;    // the device attributes list sixel
+  uint16_t pixelsW = 0;  // the window's size in pixels from CSI 14 t
+  uint16_t pixelsH = 0;
+  int32_t keyboardFlags = -1;  // the last CSI ? flags u; -1 when none came
+};
+extern TerminalAnswers terminalAnswers;
+
+// --- The presentation.
+
+// The first step of a start: where standard output is a terminal, switches to
+// its alternate screen (the restore leaves it), before the host asks the
+// terminal anything.
+void presentationOpen(Presentation requested, bool outputIsTerminal);
+
+// The last: reads the window size, chooses from what the terminal answered
+// and hides the cursor.
+void presentationChoose();
 
 // Writes the framebuffer as one frame, in one write.
 void presentationFrame();

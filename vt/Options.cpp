@@ -1,11 +1,7 @@
-#include "host/Options.h"
+#include "vt/Options.h"
 
-#include "host/WindowFit.h"
-#include "host/screen/GraphicsEncoder.h"
-#include "host/sound/Sound.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "vt/GraphicsEncoder.h"
+#include "vt/WindowFit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -77,21 +73,29 @@ constexpr char kUsage[] =
     "                      Without -b, auto and held run as -b auto, in any window.\n"
     "      --record=FILE   write this run's keys to FILE, a new file\n"
     "      --replay=FILE   play the keys in FILE back, then hand over to the keyboard\n"
-    "      --sound         play the game's tones on the sound device (ALSA's default)\n"
+    "      --sound         play the game's tones on the default sound device\n"
+    "      --records       show the record (the best level reached) and exit\n"
+    "      --no-records    play without reading or keeping the record\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
     "Keys: space starts the level, w a s d steer (up, left, down, right), q quits.\n"
     "With -b (and wherever the game runs as -b auto without it) the arrow keys steer\n"
     "as w a s d do, caps lock changes nothing, and Ctrl-L redraws the screen.\n"
-    "NO_COLOR set and not empty turns the colours off.\n";
+    "NO_COLOR set and not empty turns the colours off.\n"
+    "\n"
+    "A run that ends with q after reaching a level no run has reached before is the\n"
+    "record: kept in $XDG_STATE_HOME/asteroides/ (~/.local/state/asteroides/ where\n"
+    "XDG_STATE_HOME is unset) with its keys up to that level, in record.keys, which\n"
+    "asteroides --replay plays back. Runs played back set none until the keys take\n"
+    "over.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"
 #endif
 constexpr char kVersion[] = "asteroides " ASTEROIDES_VERSION "\n";
 
-enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound };
+enum LongOnly : int { kRecord = 256, kReplay, kVersionOption, kSound, kRecords, kNoRecords };
 
 // The options, each by its long name and its letter (0: none), and the value
 // it takes, named as the usage text names it (null: it takes none).
@@ -105,7 +109,8 @@ struct KnownOption {
 constexpr KnownOption kOptions[] = {
     {"blitter", 'b', "NAME", 'b'},           {"keys", 'k', "MODE", 'k'},
     {"record", 0, "FILE", kRecord},          {"replay", 0, "FILE", kReplay},
-    {"sound", 0, nullptr, kSound},           {"help", 'h', nullptr, 'h'},
+    {"sound", 0, nullptr, kSound},           {"records", 0, nullptr, kRecords},
+    {"no-records", 0, nullptr, kNoRecords},  {"help", 'h', nullptr, 'h'},
     {"version", 0, nullptr, kVersionOption},
 };
 
@@ -163,48 +168,6 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
-[[noreturn]] void refuse(const std::string& message) {
-  TVsoundEnd();  // a device opened before the refusal is closed
-  std::string line = "asteroides: " + printable(message) + " (see asteroides --help)\n";
-  std::fputs(line.c_str(), stderr);
-  std::exit(2);
-}
-
-// Whole files only: a recording is a byte a frame, so even hours of play are
-// small. Anything beyond this is not a recording.
-constexpr std::size_t kLargestReplay = 64u << 20;
-
-bool readWhole(const char* path, std::string& bytes, std::string& why) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) {
-      break;
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      why = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kLargestReplay) {
-      why = "too large for a recording";
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
-
 }  // namespace
 
 const char* usageText() {
@@ -221,6 +184,7 @@ bool take(int code,
           HostOptions& options,
           bool& help,
           bool& version,
+          bool& records,
           std::string& message) {
   switch (code) {
     case 'b': {
@@ -256,6 +220,12 @@ bool take(int code,
     case kSound:
       options.sound = true;
       return true;
+    case kRecords:
+      records = true;
+      return true;
+    case kNoRecords:
+      options.records = false;
+      return true;
     case 'h':
       help = true;
       return true;
@@ -281,6 +251,7 @@ OptionsVerdict parseOptions(int argc,
   options.colour = noColor == nullptr || noColor[0] == '\0';
   bool help = false;
   bool version = false;
+  bool records = false;         // --records
   const char* stray = nullptr;  // the first argument that is no option
   std::vector<const KnownOption*> candidates;
   for (int i = 1; i < argc; ++i) {
@@ -321,7 +292,7 @@ OptionsVerdict parseOptions(int argc,
         message = "option '" + typed + "' needs a " + known->value;
         return OptionsVerdict::refuse;
       }
-      if (!take(known->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, records, message)) {
         return OptionsVerdict::refuse;
       }
       continue;
@@ -352,7 +323,7 @@ OptionsVerdict parseOptions(int argc,
           return OptionsVerdict::refuse;
         }
       }
-      if (!take(known->code, typed, value, options, help, version, message)) {
+      if (!take(known->code, typed, value, options, help, version, records, message)) {
         return OptionsVerdict::refuse;
       }
       if (value != nullptr) {
@@ -383,10 +354,13 @@ OptionsVerdict parseOptions(int argc,
   if (version) {
     return OptionsVerdict::version;
   }
+  if (records) {
+    return OptionsVerdict::records;
+  }
   return OptionsVerdict::run;
 }
 
-void TVoptions(int argc, char** argv) {
+void TVoptionsRead(int argc, char** argv, uint16_t columns, uint16_t lines) {
   std::string message;
   switch (parseOptions(argc, argv, std::getenv("NO_COLOR"), hostOptions, message)) {
     case OptionsVerdict::help:
@@ -395,13 +369,13 @@ void TVoptions(int argc, char** argv) {
     case OptionsVerdict::version:
       std::fputs(kVersion, stdout);
       std::exit(0);
+    case OptionsVerdict::records:
+      std::exit(TVshowRecords());
     case OptionsVerdict::refuse:
-      refuse(message);
+      TVoptionsRefuse(message);
     case OptionsVerdict::run:
       break;
   }
-  uint16_t columns = 0, lines = 0;
-  outputWindow(columns, lines);
   fitToWindow(hostOptions, columns, lines);
   if (hostOptions.presentation == Presentation::kitty && !kittyAvailable()) {
     std::fputs("asteroides: -b kitty needs zlib or libpng, and this build has neither\n", stderr);
@@ -409,23 +383,48 @@ void TVoptions(int argc, char** argv) {
   }
   if (!hostOptions.replayPath.empty()) {
     std::string why;
-    if (!readWhole(hostOptions.replayPath.c_str(), hostOptions.replayKeys, why)) {
-      refuse("cannot read '" + hostOptions.replayPath + "': " + why);
+    if (!readWholeFile(hostOptions.replayPath.c_str(), hostOptions.replayKeys, why)) {
+      TVoptionsRefuse("cannot read '" + hostOptions.replayPath + "': " + why);
     }
   }
-  if (hostOptions.sound) {
-    std::string why;
-    if (!TVsoundOpen(why)) {
-      std::fputs(("asteroides: " + why + "\n").c_str(), stderr);
-      std::exit(2);
+}
+
+void TVoptionsRefuse(const std::string& message) {
+  std::string line = "asteroides: " + printable(message) + " (see asteroides --help)\n";
+  std::fputs(line.c_str(), stderr);
+  std::exit(2);
+}
+
+// Whole files only: a recording is a byte a frame, so even hours of play are
+// small. Anything beyond this is not a recording.
+constexpr std::size_t kLargestReplay = 64u << 20;
+
+bool readWholeFile(const char* path, std::string& bytes, std::string& why) {
+  // Binary: Windows' C library would otherwise turn CR LF into LF and stop
+  // at a Ctrl-Z.
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    bytes.append(buffer, n);
+    if (bytes.size() > kLargestReplay) {
+      why = "too large for a recording";
+      std::fclose(file);
+      return false;
+    }
+    if (n < sizeof buffer) {
+      break;
     }
   }
-  if (!hostOptions.recordPath.empty()) {
-    // A new file only: an earlier recording is never overwritten.
-    int fd = open(hostOptions.recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      refuse("cannot create '" + hostOptions.recordPath + "': " + std::strerror(errno));
-    }
-    hostOptions.recordFd = fd;
+  if (std::ferror(file)) {
+    why = std::strerror(errno);
+    std::fclose(file);
+    return false;
   }
+  std::fclose(file);
+  return true;
 }

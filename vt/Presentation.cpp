@@ -1,23 +1,19 @@
-#include "host/screen/Presentation.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <time.h>
-#include <unistd.h>
+#include "vt/Presentation.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/TTYRenderTV.h"
-#include "host/keys/TerminalInput.h"
-#include "host/screen/CellEncoder.h"
-#include "host/screen/Decimal.h"
-#include "host/screen/GraphicsEncoder.h"
+#include "common/Host.h"  // viewWidth, viewHeight
 #include "tvout/TVout.h"
+#include "vt/CellEncoder.h"
+#include "vt/Decimal.h"
+#include "vt/GraphicsEncoder.h"
+
+TerminalAnswers terminalAnswers;
 
 namespace {
 
@@ -30,13 +26,6 @@ constexpr char kAlternateScreen[] = "\033[?1049h";
 constexpr char kMainScreen[] = "\033[?1049l";
 constexpr char kBlackAround[] = "\033[38;5;231;48;5;16m";  // erases paint black around the picture
 constexpr char kClear[] = "\033[H\033[2J";
-constexpr char kDeviceAttributes[] = "\033[c";
-constexpr char kAskWindowPixels[] = "\033[14t";
-constexpr char kAskKeyboardFlags[] = "\033[?u";
-constexpr char kAskKeyboardFlagsAgain[] = "\033[?u\033[c";
-constexpr int32_t kEventTypesFlag = 2;
-constexpr int32_t kAllKeysFlag = 8;
-constexpr int kAnswerWaitMs = 200;
 
 Presentation requestedMode = Presentation::classic;
 Presentation mode = Presentation::classic;  // what frames are drawn with now
@@ -97,18 +86,12 @@ CellBlitter cellBlitterOf(Presentation p) {
 }
 
 void write(const char* bytes, std::size_t count) {
-  TVwriteAll(STDOUT_FILENO, bytes, count);
+  terminalWrite(bytes, count);
 }
 
 void readWindow() {
-  struct winsize size;
-  std::memset(&size, 0, sizeof size);
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    windowColumns = size.ws_col;
-    windowLines = size.ws_row;
-    windowPixelsW = size.ws_xpixel;
-    windowPixelsH = size.ws_ypixel;
-  } else {
+  terminalWindow(windowColumns, windowLines, windowPixelsW, windowPixelsH);
+  if (windowColumns == 0 || windowLines == 0) {
     // Not a terminal: nothing to fit, nothing cut.
     windowColumns = 0;
     windowLines = 0;
@@ -276,55 +259,20 @@ std::size_t putNumber(char* out, unsigned value) {
 
 }  // namespace
 
-bool presentationCanAsk() {
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-}
-
-bool presentationStart(Presentation requested, KeysMode keysMode, bool server) {
+void presentationOpen(Presentation requested, bool outputIsTerminal) {
   requestedMode = requested;
-  if (isatty(STDOUT_FILENO)) {
+  if (outputIsTerminal) {
     // Before the questions and the keyboard flags: a terminal keeps those
     // flags for each screen, and the restore pops them before leaving it.
     alternateScreen = 1;  // the undo first: a restore from here on leaves it
     write(kAlternateScreen, sizeof kAlternateScreen - 1);
   }
-  bool talking = presentationCanAsk();
-  readWindow();
-  bool pixelsUnknown = windowPixelsW == 0 || windowPixelsH == 0;
-  bool askKeys = talking && keysMode != KeysMode::typed;
-  std::string questions;
-  if (talking && requested == Presentation::automatic && kittyAvailable()) {
-    questions += kittyQuery;
-  }
-  if (talking && pixelsUnknown &&
-      (requested == Presentation::automatic || requested == Presentation::sixel)) {
-    questions += kAskWindowPixels;
-  }
-  if (askKeys) {
-    questions += kAskKeyboardFlags;
-  }
-  if (!questions.empty() || (talking && requested == Presentation::automatic)) {
-    questions += kDeviceAttributes;  // every terminal answers this, and last
-    inputAsk(questions.c_str(), kAnswerWaitMs);
-  }
-  bool protocol = false;
-  if (askKeys && terminalAnswers.keyboardFlags >= 0) {
-    // The terminal speaks the protocol. What it keeps of our flags decides:
-    // held keys need the event types (2) and every key as an escape code (8).
-    keyboardPush();
-    terminalAnswers.keyboardFlags = -1;
-    inputAsk(kAskKeyboardFlagsAgain, kAnswerWaitMs);
-    int32_t flags = terminalAnswers.keyboardFlags;
-    protocol = flags >= 0 && (flags & kEventTypesFlag) != 0 && (flags & kAllKeysFlag) != 0;
-    if (!protocol) {
-      keyboardPop();
-    }
-  }
-  bool keysFound = inputChooseSource(keysMode, protocol, server);
+}
+
+void presentationChoose() {
   readWindow();
   choose();
   write(kHideCursor, sizeof kHideCursor - 1);
-  return keysFound;
 }
 
 void presentationFrame() {
@@ -388,9 +336,9 @@ void presentationRedraw() {
 
 void presentationResumed() {
   if (alternateScreen) {
-    TVwriteAll(STDOUT_FILENO, kAlternateScreen, sizeof kAlternateScreen - 1);
+    terminalWrite(kAlternateScreen, sizeof kAlternateScreen - 1);
   }
-  TVwriteAll(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
+  terminalWrite(kHideCursor, sizeof kHideCursor - 1);
   redrawWanted = 1;
 }
 
@@ -401,10 +349,10 @@ void presentationResized() {
 
 void presentationRestoreFirst() {
   if (graphicsMode != 0) {
-    TVwriteAll(STDOUT_FILENO, kStringTerminator, sizeof kStringTerminator - 1);
+    terminalWrite(kStringTerminator, sizeof kStringTerminator - 1);
   }
   if (graphicsMode == 2) {
-    TVwriteAll(STDOUT_FILENO, kittyDelete, std::strlen(kittyDelete));
+    terminalWrite(kittyDelete, std::strlen(kittyDelete));
   }
 }
 
@@ -412,8 +360,8 @@ void presentationRestoreLast() {
   if (alternateScreen) {
     // The shell's screen and cursor come back as they were: nothing after
     // this may move the cursor.
-    TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-    TVwriteAll(STDOUT_FILENO, kMainScreen, sizeof kMainScreen - 1);
+    terminalWrite(kShowCursor, sizeof kShowCursor - 1);
+    terminalWrite(kMainScreen, sizeof kMainScreen - 1);
     return;
   }
   // Standard output is no terminal, but may be shown on one later (a file
@@ -424,13 +372,13 @@ void presentationRestoreLast() {
   n += putNumber(bytes + n, static_cast<unsigned>(pictureLines > 0 ? pictureLines : 1));
   std::memcpy(bytes + n, ";1H\n", 4);
   n += 4;
-  TVwriteAll(STDOUT_FILENO, bytes, n);
-  TVwriteAll(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+  terminalWrite(bytes, n);
+  terminalWrite(kShowCursor, sizeof kShowCursor - 1);
 }
 
 void presentationSayCut() {
   int slot = reportedCut;
   if (slot >= 0) {
-    TVwriteAll(STDERR_FILENO, cutLines[slot], std::strlen(cutLines[slot]));
+    terminalWriteError(cutLines[slot], std::strlen(cutLines[slot]));
   }
 }

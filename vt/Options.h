@@ -33,11 +33,12 @@ struct HostOptions {
   std::string recordPath;               // --record: a new file to write the keys to
   std::string replayPath;               // --replay: keys to play back
   bool sound = false;                   // --sound: the tones on the sound device
+  bool records = true;                  // false with --no-records: none read or written
   int recordFd = -1;                    // the record file, open for writing (TVoptions)
   std::string replayKeys;               // the replay file's bytes, read whole (TVoptions)
 };
 
-enum class OptionsVerdict : uint8_t { run, help, version, refuse };
+enum class OptionsVerdict : uint8_t { run, help, version, records, refuse };
 
 // Reads the command line and the environment (NO_COLOR). On `refuse`,
 // `message` holds one line naming the problem.
@@ -53,12 +54,31 @@ const char* usageText();
 // What the program was started with; read by the terminal host.
 extern HostOptions hostOptions;
 
-// Parses the command line into `hostOptions` before anything else happens:
-// prints the help or the version and exits 0, or refuses a bad argument in
+// What every host does first with the command line, into `hostOptions`:
+// prints the help, the version or the record (--records, TVshowRecords)
+// and exits, or refuses a bad argument in
 // one line on standard error with status 2, never touching the terminal.
 // Without -b, -k auto and -k held run as -b auto, and so does the bare
-// command in a window too small for the classic output (WindowFit.h). Opens the record and replay files (a file that
-// cannot be created or read is refused the same way), and with --sound the
-// sound device, before the record file is created (a device that cannot be
-// opened is refused the same way).
+// command in a window of `columns` x `lines` (0 x 0: not known) too small
+// for the classic output (WindowFit.h). Then reads the replay file, refused
+// the same way when it cannot be read. The host then opens the sound device
+// and creates the record file, in that order.
+void TVoptionsRead(int argc, char** argv, uint16_t columns, uint16_t lines);
+
+// One line on standard error naming the problem and pointing at --help, then
+// the end with status 2.
+[[noreturn]] void TVoptionsRefuse(const std::string& message);
+
+// Reads a whole file (a recording: at most 64 MB) in binary mode; false, with
+// the reason in `why`, when it cannot.
+bool readWholeFile(const char* path, std::string& bytes, std::string& why);
+
+// Each host's own: TVoptionsRead, with the window of standard output, then
+// the sound device opened with --sound (a device that cannot be opened is
+// refused in one line with status 2) and the record file created, a new file
+// only (refused as TVoptionsRefuse does when it cannot be).
 void TVoptions(int argc, char** argv);
+
+// Each host's own: --records, the record shown on standard output; the
+// program's exit status.
+int TVshowRecords();

@@ -1,4 +1,4 @@
-#include "host/keys/InputDecoder.h"
+#include "vt/InputDecoder.h"
 
 #include <algorithm>
 #include <limits>

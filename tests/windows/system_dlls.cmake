@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# The program imports from Windows' own DLLs only (no libstdc++, libgcc or
+# winpthread beside it), and is built for address space layout
+# randomisation (64-bit) and data execution prevention.
+#   cmake -DPROGRAM=<program.exe> -DOBJDUMP=<objdump> -P system_dlls.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+set(system KERNEL32.dll msvcrt.dll WINMM.dll)
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(STRIP "${dll}" dll)
+  list(FIND system ${dll} known)
+  if(known EQUAL -1)
+    message(FATAL_ERROR "${PROGRAM} needs ${dll}, which is no DLL of Windows' own")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()
+foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+  if(NOT headers MATCHES "${flag}")
+    message(FATAL_ERROR "${PROGRAM} is built without ${flag}")
+  endif()
+endforeach()
