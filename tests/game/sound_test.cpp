@@ -126,7 +126,9 @@ TEST(Sound, TheCapturedRunHasTheGamesTonesAtTheirPitchesLengthsAndTimes) {
   EXPECT_TRUE(wavSizesAgree(capture)) << "the device was not closed before the exit";
   std::vector<ToneSegment> tones = toneSegments(samples, kRate);
 
-  // Three tones, each alone between silences, at its pitch and for its length.
+  // Three tones, each alone between silences, at its pitch and for its length:
+  // the device takes every sample, so a tone is heard as long as it was asked
+  // for, to within a sample or two of its ramps.
   ASSERT_EQ(tones.size(), 3u) << "silence between the tones, and nothing else sounding";
   const double expectedHz[] = {1046, 1046, static_cast<double>(calls[2].frequency)};
   const double expectedMs[] = {200, 200, 150};
@@ -134,7 +136,7 @@ TEST(Sound, TheCapturedRunHasTheGamesTonesAtTheirPitchesLengthsAndTimes) {
     SCOPED_TRACE("tone " + std::to_string(i) + " at " + std::to_string(tones[i].beginMs(kRate)) +
                  " ms");
     EXPECT_NEAR(tones[i].frequency, expectedHz[i], expectedHz[i] * 0.02);
-    EXPECT_NEAR(tones[i].lengthMs(kRate), expectedMs[i], 20);
+    EXPECT_NEAR(tones[i].lengthMs(kRate), expectedMs[i], 2);
     // Within 50 ms of the frame its call came before. The capture starts
     // with the program's first output, within microseconds; the frames'
     // times are when the test read them, a little after they were written,
