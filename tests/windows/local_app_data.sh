@@ -15,6 +15,6 @@ windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 if [ "$folder" = - ]; then
   set="set LOCALAPPDATA="
 else
-  set="set \"LOCALAPPDATA=$(windows "$folder")\""
+  set="set LOCALAPPDATA=$(windows "$folder")"
 fi
 exec "$here/wine.sh" cmd /c "$set&& $(windows "$program") $*"

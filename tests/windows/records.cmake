@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Records in the Windows program, LOCALAPPDATA a fresh folder for each case
 # (tests/windows/local_app_data.sh sets it):
-#   cmake -DRUN=<local_app_data.sh> -DPROGRAM=<asteroides.exe> -DLINUX=<asteroides>
+#   cmake -DRUN=<local_app_data.sh> -DPROGRAM=<asteroides.exe> -DON_LINUX=<asteroides>
 #         -DKEYS=<docs/run.keys> -DSTATE=<scratch folder> -DCASE=<case> -P records.cmake
 # Cases:
 #   won: --records says there is none; a run that wins level 1 keeps
@@ -76,10 +76,10 @@ if(CASE STREQUAL won)
   expect("the winning run's standard output mentions the record" "${said}" -1)
 
   # The same keys on Linux, XDG_STATE_HOME a folder of its own.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_STATE_HOME=${STATE}/linux ${LINUX}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_STATE_HOME=${STATE}/linux ${ON_LINUX}
                   INPUT_FILE ${KEYS} OUTPUT_FILE ${STATE}/linux.out ERROR_VARIABLE linuxErr
                   RESULT_VARIABLE linuxStatus TIMEOUT 250)
-  expect("the Linux run: status" "${linuxStatus}" 0)
+  expect("the Linux run: status (${linuxErr})" "${linuxStatus}" 0)
   foreach(name record record.keys)
     if(NOT EXISTS ${folder}/${name})
       message(FATAL_ERROR "the winning run kept no ${folder}/${name}")
