@@ -19,11 +19,18 @@ set(native
   "keys in time" real_time "^XServerKeys/StoppedServer\\."
   # A prompt start, with no answer to wait for.
   "a prompt start" real_time "^Choice\\.AutoWithoutAnswersStartsWithCellsPromptly$")
-# Browser tests by name, with whatever a name may carry after it (an engine).
+# Browser tests by name, once per engine, each engine's with its own lock.
 set(browser "")
 macro(browser_kind kind lock)
   foreach(name ${ARGN})
-    list(APPEND browser "${kind}" ${lock} "^Browser\\.${name}(\\W|$)")
+    foreach(engine Chromium Firefox WebKit)
+      string(TOLOWER ${engine} suffix)
+      if("${lock}" STREQUAL "RUN_SERIAL")
+        list(APPEND browser "${kind}" RUN_SERIAL "^${engine}\\.${name}(\\W|$)")
+      else()
+        list(APPEND browser "${kind}" ${lock}_${suffix} "^${engine}\\.${name}(\\W|$)")
+      endif()
+    endforeach()
   endforeach()
 endmacro()
 # Keys, buttons and pads held for set times, frame by frame.

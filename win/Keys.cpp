@@ -44,6 +44,10 @@ uint32_t keyCodeOfScan(uint16_t scanCode, bool enhanced) {
       return 'd';
     case 0x39:
       return ' ';
+    case 0x01:
+      // Escape ends the game as q does: on a layout that puts q where a
+      // steering key is (AZERTY's is at a), the letter q steers.
+      return 'q';
     default:
       return 0;
   }

@@ -10,9 +10,9 @@
 
 // The steering key's code ('w', 'a', 's', 'd', ' ') at this scan code (set
 // 1, as the console reports it): where the key is on a QWERTY keyboard,
-// whatever the layout prints on it; the arrows steer as the letters do. 0 for
-// any other key. q is told by the letter it types instead: the key that
-// ends the game is the one that says q.
+// whatever the layout prints on it; the arrows steer as the letters do.
+// Escape is 'q', on every layout. 0 for any other key. q is also told by the
+// letter it types, on a key that is not a steering one.
 uint32_t keyCodeOfScan(uint16_t scanCode, bool enhanced);
 
 // HeldKeys' modifier bits of a key record's control-key state.

@@ -239,7 +239,7 @@ export const tests = {
     await page.keyboard.press("f");
     await page.waitForFunction(() => !document.fullscreenElement, null, { polling: 10, timeout: 10000 });
     for (const ratio of [2, 1.25, 2.625]) {
-      await setScale(page, ratio, { width: 1000, height: 700 });
+      await setScale(session, page, ratio, { width: 1000, height: 700 });
       l = await layout(page);
       check(l.ratio === ratio, `the page's devicePixelRatio is ${l.ratio}, not ${ratio}`);
       expectFitted(l, `the screen's scale now ${ratio}`);
@@ -276,8 +276,8 @@ const keepQueries = `(() => {
   };
 })();`;
 
-async function setScale(page, ratio, viewport) {
-  const cdp = await page.context().newCDPSession(page);
+async function setScale(session, page, ratio, viewport) {
+  const cdp = await session.devtools(page);
   await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor: ratio, mobile: false });
   await page.waitForFunction((r) => devicePixelRatio === r, ratio, { polling: 10 });
   await page.evaluate(() => {

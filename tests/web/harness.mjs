@@ -1,17 +1,26 @@
-// What the browser's tests share: Debian's chromium, headless, launched by
-// playwright-core (which never downloads a browser) or driven through the
-// DevTools protocol itself; the page opened from disk with every frame it
-// draws read back off its canvas; and the terminal's frames of the same keys,
-// taken through the headless host (tools/framedump), to compare them
-// with.
+// What the browser's tests share: the page opened from disk in one of three
+// engines through one driver layer, every frame it draws read back off its
+// canvas, and the terminal's frames of the same keys, taken through the
+// headless host (tools/framedump), to compare them with.
 //
-// A test that cannot run here (no chromium, no page, no node_modules, an old
-// Node.js) says why and ends with status 77, which ctest counts as skipped.
+// The engines: Debian's chromium, headless, and Debian's firefox-esr, both
+// launched by playwright-core (which never downloads a browser; Firefox
+// through WebDriver BiDi), and WebKitGTK's MiniBrowser under an Xvfb of the
+// test's own, through WebDriver classic behind the same subset of
+// playwright's Page (webdriver.mjs). A test is written once, against that
+// Page; what an engine's driver cannot do, `session.need(...)` turns into a
+// skip that says why.
+//
+// A test that cannot run here (no such browser, no page, no node_modules, an
+// old Node.js) says why and ends with status 77, which ctest counts as
+// skipped.
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { PageCopy, startXvfb, WebDriverPage, WebDriverServer, Windows } from "./webdriver.mjs";
 
 export const SKIPPED = 77;
 
@@ -29,6 +38,10 @@ export const chromiumFlags = [
 ];
 
 export class Skip extends Error {}
+// What this engine's driver cannot do: a skip with its reason even where
+// every browser test must run (ASTEROIDES_BROWSER_TESTS_REQUIRED=1), since
+// running it again would never make it possible.
+export class Unsupported extends Skip {}
 export class Failure extends Error {}
 
 export function check(condition, message) {
@@ -54,29 +67,75 @@ function onPath(names) {
   return null;
 }
 
-// What the tests run against: `node run.mjs [--page FILE] [--framedump
-// FILE] [--chromium FILE] [--modules DIR] [--keys FILE] [--scratch DIR]
-// NAME...`; by default the web preset's build, from the top of the source.
+// What the tests run against: `node run.mjs [--engine chromium|firefox|webkit]
+// [--page FILE] [--framedump FILE] [--chromium FILE] [--firefox FILE]
+// [--webkit-driver FILE] [--minibrowser FILE] [--modules DIR] [--keys FILE]
+// [--scratch DIR] NAME...`; by default chromium and the web preset's build,
+// from the top of the source.
 export function configure(argv) {
   const options = {
+    engine: "chromium",
     page: path.join(root, "build-web/asteroides.html"),
     framedump: path.join(root, "build-web/native/tools/framedump"),
     chromium: null,
+    firefox: null,
+    "webkit-driver": null,
+    minibrowser: null,
     modules: path.join(root, "build-web/tests/web/node_modules"),
     keys: path.join(root, "docs/run.keys"),
     scratch: null,
     names: [],
   };
   for (let i = 0; i < argv.length; i++) {
-    const option = /^--(page|framedump|chromium|modules|keys|scratch)$/.exec(argv[i]);
+    const option = /^--(page|framedump|chromium|firefox|webkit-driver|minibrowser|modules|keys|scratch)$/.exec(argv[i]);
     if (option) {
       options[option[1]] = path.resolve(argv[++i]);
+    } else if (argv[i] === "--engine") {
+      options.engine = argv[++i];
     } else {
       options.names.push(argv[i]);
     }
   }
   options.chromium = options.chromium || onPath(["chromium", "chromium-browser"]);
+  options.firefox = options.firefox || onPath(["firefox-esr", "firefox"]);
+  options["webkit-driver"] = options["webkit-driver"] || onPath(["WebKitWebDriver"]);
+  options.minibrowser = options.minibrowser ||
+    ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+     "/usr/libexec/webkit2gtk-4.1/MiniBrowser"].find((file) => fs.existsSync(file)) || null;
   return options;
+}
+
+export const engines = {
+  chromium: { name: "Chromium", debian: "chromium" },
+  firefox: { name: "Firefox", debian: "firefox-esr" },
+  webkit: { name: "WebKit", debian: "webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb" },
+};
+
+// What each engine's driver cannot do here, and why: `session.need(what)`
+// skips with this where it is missing.
+const cannot = {
+  firefox: {
+    touch: "playwright's Firefox has no touch screen to emulate (pointer: coarse never matches)",
+    devtools: "no Chromium DevTools protocol in Firefox",
+    hidden: "no tab can be brought in front of a page playwright drives: it keeps them visible",
+  },
+  webkit: {
+    touch: "WebKitWebDriver's touch actions arrive as a mouse, and there is no touch screen to emulate",
+    devtools: "no Chromium DevTools protocol in WebKit",
+    hidden: "WebDriver classic cannot hide a page: MiniBrowser keeps its one tab in front",
+    repeats: "WebKitWebDriver sends no key repeats: a press of a key held already sends nothing",
+  },
+};
+
+function executable(file, what, engine) {
+  if (!file) {
+    throw new Skip(`no ${what} on PATH (Debian: apt-get install ${engines[engine].debian})`);
+  }
+  try {
+    fs.accessSync(file, fs.constants.X_OK);
+  } catch (e) {
+    throw new Skip(`no ${what} at ${file} (Debian: apt-get install ${engines[engine].debian})`);
+  }
 }
 
 // Everything a test needs, or a Skip that says what is missing.
@@ -85,13 +144,18 @@ export async function prepare(options, name) {
   if (major < 18) {
     throw new Skip(`Node.js ${process.versions.node} is older than 18`);
   }
-  if (!options.chromium) {
-    throw new Skip("no chromium on PATH (Debian: apt-get install chromium)");
+  const engine = options.engine;
+  if (!engines[engine]) {
+    throw new Failure(`no engine ${engine}: chromium, firefox or webkit`);
   }
-  try {
-    fs.accessSync(options.chromium, fs.constants.X_OK);
-  } catch (e) {
-    throw new Skip(`no chromium at ${options.chromium} (Debian: apt-get install chromium)`);
+  if (engine === "chromium") {
+    executable(options.chromium, "chromium", engine);
+  } else if (engine === "firefox") {
+    executable(options.firefox, "firefox-esr", engine);
+  } else {
+    executable(options["webkit-driver"], "WebKitWebDriver", engine);
+    executable(options.minibrowser, "MiniBrowser", engine);
+    executable(onPath(["Xvfb"]), "Xvfb", engine);
   }
   if (!fs.existsSync(options.page)) {
     throw new Skip(`no page at ${options.page} (cmake --preset web && cmake --build --preset web)`);
@@ -99,19 +163,22 @@ export async function prepare(options, name) {
   if (!fs.existsSync(options.framedump)) {
     throw new Skip(`no ${options.framedump}: the web build's native build makes it`);
   }
-  const entry = path.join(options.modules, "playwright-core/index.mjs");
-  if (!fs.existsSync(entry)) {
-    throw new Skip(`no playwright-core in ${options.modules} (the build runs npm ci there; was the registry reachable?)`);
+  let playwright = null;
+  if (engine !== "webkit") {
+    const entry = path.join(options.modules, "playwright-core/index.mjs");
+    if (!fs.existsSync(entry)) {
+      throw new Skip(`no playwright-core in ${options.modules} (the build runs npm ci there; was the registry reachable?)`);
+    }
+    playwright = await import(pathToFileURL(entry).href);
   }
-  const playwright = await import(pathToFileURL(entry).href);
   let scratch = options.scratch;
   if (scratch) {
     fs.rmSync(scratch, { recursive: true, force: true });
     fs.mkdirSync(scratch, { recursive: true });
   } else {
-    scratch = fs.mkdtempSync(path.join(os.tmpdir(), `asteroides-web-${name}-`));
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), `asteroides-web-${engine}-${name}-`));
   }
-  const session = new Session(options, playwright.chromium, scratch);
+  const session = new Session(options, playwright, scratch);
   session.temporary = !options.scratch;  // removed once the test has passed
   return session;
 }
@@ -194,33 +261,158 @@ export const instrument = `(() => {
 
 export const frameBytes = 1536;
 
+// Firefox with nothing that would reach the network: every proxied address
+// goes to a closed port on this machine (the local servers of the tests are
+// never proxied), no updates, telemetry, safe browsing or captive-portal
+// checks; and a stand-in sound device, without which its AudioContext never
+// starts where there is no sound card.
+export const firefoxPrefs = {
+  "media.cubeb.force_mock_context": true,
+  "network.proxy.type": 1,
+  "network.proxy.http": "127.0.0.1",
+  "network.proxy.http_port": 9,
+  "network.proxy.ssl": "127.0.0.1",
+  "network.proxy.ssl_port": 9,
+  "network.proxy.socks": "127.0.0.1",
+  "network.proxy.socks_port": 9,
+  "network.proxy.socks_remote_dns": true,
+  "network.proxy.allow_hijacking_localhost": false,
+  "network.dns.disablePrefetch": true,
+  "network.prefetch-next": false,
+  "network.predictor.enabled": false,
+  "network.captive-portal-service.enabled": false,
+  "network.connectivity-service.enabled": false,
+  "app.update.enabled": false,
+  "app.update.auto": false,
+  "browser.safebrowsing.malware.enabled": false,
+  "browser.safebrowsing.phishing.enabled": false,
+  "browser.safebrowsing.downloads.enabled": false,
+  "browser.safebrowsing.blockedURIs.enabled": false,
+  "datareporting.healthreport.uploadEnabled": false,
+  "datareporting.policy.dataSubmissionEnabled": false,
+  "toolkit.telemetry.enabled": false,
+  "toolkit.telemetry.unified": false,
+  "extensions.update.enabled": false,
+  "extensions.getAddons.cache.enabled": false,
+  "browser.search.update": false,
+  "browser.region.update.enabled": false,
+  "media.gmp-manager.url": "http://127.0.0.1:9/",
+  "services.settings.server": "http://127.0.0.1:9/",
+  "browser.shell.checkDefaultBrowser": false,
+};
+
 export class Session {
-  constructor(options, chromium, scratch) {
+  constructor(options, playwright, scratch) {
     this.options = options;
-    this.chromium = chromium;
+    this.engine = options.engine;
+    this.playwright = playwright;
     this.scratch = scratch;
     this.browser = null;
+    this.pages = [];
+    const missing = cannot[this.engine] || {};
+    // What this engine's driver can do.
+    this.can = { touch: !missing.touch, devtools: !missing.devtools, hidden: !missing.hidden, repeats: !missing.repeats };
+    if (this.engine === "webkit") {
+      this.copy = new PageCopy(options.page, path.join(scratch, "page"));
+    }
   }
 
+  // playwright's Chromium, for a test that needs a browser of its own.
+  get chromium() {
+    this.need("devtools");
+    return this.playwright.chromium;
+  }
+
+  get engineName() {
+    return engines[this.engine].name;
+  }
+
+  // A skip, with its reason, where this engine's driver cannot do `what`.
+  need(what) {
+    const missing = cannot[this.engine] || {};
+    if (missing[what]) {
+      throw new Unsupported(`${this.engineName}: ${missing[what]}`);
+    }
+  }
+
+  // The page's address: in WebKit, its copy's (webdriver.mjs), since the
+  // scripts before the page's own are written into it.
   pageUrl(replay) {
-    const url = pathToFileURL(this.options.page).href;
+    const url = this.copy ? this.copy.url : pathToFileURL(this.options.page).href;
     return replay === undefined ? url : `${url}#replay=${replay}`;
   }
 
+  // extraArgs: Chromium's flags; the other engines take none. An engine
+  // that does not start is a skip that says why (a failure where
+  // every browser test must run).
   async launch(extraArgs = []) {
-    this.browser = await this.chromium.launch({
-      executablePath: this.options.chromium,
-      headless: true,
-      args: [...chromiumFlags, ...extraArgs],
-      timeout: 60000,
-    });
+    try {
+      return await this.start(extraArgs);
+    } catch (error) {
+      await this.close().catch(() => {});
+      throw new Skip(`${this.engineName} did not start: ${error.message}`);
+    }
+  }
+
+  async start(extraArgs) {
+    if (this.engine === "chromium") {
+      this.browser = await this.playwright.chromium.launch({
+        executablePath: this.options.chromium,
+        headless: true,
+        args: [...chromiumFlags, ...extraArgs],
+        timeout: 60000,
+      });
+    } else if (this.engine === "firefox") {
+      this.browser = await this.playwright.firefox.launch({
+        channel: "moz-firefox",
+        executablePath: this.options.firefox,
+        headless: true,
+        firefoxUserPrefs: firefoxPrefs,
+        timeout: 60000,
+      });
+    } else {
+      this.xvfb = await startXvfb();
+      this.webdriver = await new WebDriverServer({
+        driver: this.options["webkit-driver"],
+        binary: this.options.minibrowser,
+        display: this.xvfb.display,
+      }).start();
+      this.windows = new Windows(this.webdriver);
+      this.browser = this.webdriver;
+    }
     return this.browser;
   }
 
   // A page of its own context, instrumented, not yet opened.
   async newPage(contextOptions = {}, initScripts = []) {
+    if (contextOptions.hasTouch) {
+      this.need("touch");
+    }
+    if (this.engine === "firefox") {
+      // Options playwright's Firefox takes and, through BiDi, ignores.
+      if (contextOptions.javaScriptEnabled === false) {
+        throw new Unsupported("Firefox: playwright's Firefox runs the page's scripts with javaScriptEnabled false");
+      }
+      if (contextOptions.reducedMotion !== undefined) {
+        throw new Unsupported("Firefox: playwright's Firefox does not emulate reducedMotion");
+      }
+    }
     if (!this.browser) {
       await this.launch();
+    }
+    if (this.engine === "webkit") {
+      const unsupported = (what) => { throw new Unsupported(`WebKit: ${what}`); };
+      let page;
+      try {
+        page = await WebDriverPage.open(this.windows, this.copy, [instrument, ...initScripts], contextOptions, unsupported);
+      } catch (error) {
+        if (error instanceof Skip || this.pages.length > 0) {
+          throw error;
+        }
+        throw new Skip(`WebKit did not start: ${error.message}`);
+      }
+      this.pages.push(page);
+      return page;
     }
     const context = await this.browser.newContext(contextOptions);
     await context.addInitScript(instrument);
@@ -240,14 +432,67 @@ export class Session {
     return page;
   }
 
+  // The protocol's own session with the page, where there is one.
+  async devtools(page) {
+    this.need("devtools");
+    return page.context().newCDPSession(page);
+  }
+
+  // Fingers on the page's touch screen: send(type, {id: [x, y]}), where
+  // touchStart and touchMove name every finger on the screen, touchEnd the
+  // fingers that come up (none: all of them).
+  async touchscreen(page) {
+    this.need("touch");
+    const cdp = await this.devtools(page);
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    const send = (type, fingers) =>
+      cdp.send("Input.dispatchTouchEvent", {
+        type,
+        touchPoints: Object.entries(fingers).map(([id, [x, y]]) => ({ x, y, id: Number(id), radiusX: 4, radiusY: 4, force: 1 })),
+      });
+    return { send };
+  }
+
+  // Every address the browser asks for on the page's behalf, as its driver
+  // tells it, and, where the driver can stop them, all but the allowed ones
+  // stopped. `seesFiles`: whether the page's own file: address is among them.
+  async watchRequests(page, allowed) {
+    const requests = [];
+    if (this.engine === "chromium") {
+      // Through the protocol: it also sees data: and file: addresses.
+      const cdp = await this.devtools(page);
+      await cdp.send("Network.enable");
+      cdp.on("Network.requestWillBeSent", (event) => requests.push(event.request.url));
+    } else if (this.engine === "firefox") {
+      page.on("request", (request) => requests.push(request.url()));
+    } else {
+      // Its proxy's list: every http: address, none of a file.
+      return { requests: page.proxy.asked, seesFiles: false, seesAny: true };
+    }
+    if (this.engine !== "webkit") {
+      await page.context().route("**/*", (route) => {
+        return allowed(route.request().url()) ? route.continue() : route.abort();
+      });
+    }
+    return { requests, seesFiles: this.engine === "chromium", seesAny: true };
+  }
+
   async close() {
     if (this.raw) {
       await this.raw.close();
       this.raw = null;
     }
+    for (const page of this.pages) {
+      await page.close();
+    }
+    this.pages = [];
     if (this.browser) {
       await this.browser.close();
       this.browser = null;
+    }
+    if (this.xvfb) {
+      this.xvfb.close();
+      this.xvfb = null;
     }
   }
 
@@ -428,6 +673,7 @@ export async function frameNow(page) {
 // cannot use it: here a tab in the background is hidden, as in a browser.
 export class RawChromium {
   constructor(session) {
+    session.need("hidden");
     this.session = session;
     this.next = 0;
     this.waiting = new Map();

@@ -1,5 +1,6 @@
-// Held keys, with the protocol's key events (playwright's keyboard is
-// Input.dispatchKeyEvent): a key counts in every frame from its press to its
+// Held keys, with the driver's key events (playwright's keyboard:
+// Chromium's Input.dispatchKeyEvent, Firefox's BiDi key actions; WebDriver's
+// in WebKit): a key counts in every frame from its press to its
 // release, two make the chord, the arrows are w a s d, repeats change
 // nothing, and a blur lets every key go. The frames of each press and
 // release are taken inside the page, when the event reaches it.
@@ -134,19 +135,27 @@ export const tests = {
   },
 
   // A key's auto-repeats (keydown with repeat set) neither press it nor
-  // keep it down: after the release, repeats bring nothing.
+  // keep it down: after the release, repeats bring nothing. While d is held,
+  // each further press of it is the driver's repeat; after the release, a
+  // repeat with no press before it, which no keyboard makes, comes through
+  // the protocol where there is one, else as the page's own KeyboardEvent.
   async RepeatsAreIgnored(session) {
+    session.need("repeats");
     const page = await inFlight(session);
-    const cdp = await page.context().newCDPSession(page);
-    const repeat = (key, code, keyCode) =>
-      cdp.send("Input.dispatchKeyEvent", {
+    const cdp = session.can.devtools ? await session.devtools(page) : null;
+    const repeat = (key, code, keyCode) => cdp
+      ? cdp.send("Input.dispatchKeyEvent", {
         type: "keyDown", key, code, text: key, unmodifiedText: key,
         windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, autoRepeat: true,
-      });
+      })
+      : page.evaluate(([key, code, keyCode]) => {
+        const target = document.activeElement || document.body;
+        target.dispatchEvent(new KeyboardEvent("keydown", { key, code, keyCode, repeat: true, bubbles: true, cancelable: true }));
+      }, [key, code, keyCode]);
     await page.keyboard.down("d");
     for (let i = 0; i < 15; i++) {
       await sleep(33);
-      await repeat("d", "KeyD", 68);
+      await page.keyboard.down("d");
     }
     await page.keyboard.up("d");
     await sleep(150);

@@ -1,7 +1,10 @@
 // Not the network: opened from disk, and served by a web server of the
 // test's own, the page asks for nothing but itself and data: or blob:
 // addresses (the wasm, the sound's worklet), nor any /favicon.ico, however
-// it is played: keys, sound, touch, the link, the end and a new run.
+// it is played: keys, sound, touch, the link, the end and a new run. What
+// it asks for is known three ways: the driver's account where it gives one
+// (Chromium's protocol sees every address, playwright's Firefox those not of
+// a file), the page's own Resource Timing, and, served, the server's log.
 import http from "node:http";
 import fs from "node:fs";
 import { check, readKeys, sleep, toFlight, urlBase64, waitFrames } from "./harness.mjs";
@@ -21,21 +24,20 @@ function serve(file) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, asked })));
 }
 
+// What the page itself has fetched, by its own account (Resource Timing):
+// every engine has it, whatever its driver sees.
+function fetchedByThePage(page) {
+  return page.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+}
+
 async function play(session, url) {
-  const requests = [];
-  const page = await session.newPage({ hasTouch: true });
+  const page = await session.newPage(session.can.touch ? { hasTouch: true } : {});
   const context = page.context();
-  // Everything the page asks for, through the protocol's own account of it,
-  // and stopped unless it is the page or data: or blob:.
-  const cdp = await context.newCDPSession(page);
-  await cdp.send("Network.enable");
-  cdp.on("Network.requestWillBeSent", (event) => requests.push(event.request.url));
   const base = url.split("#")[0];
-  const allowed = (address) => address === base || /^(data|blob):/.test(address);
-  await context.route("**/*", (route) => {
-    const address = route.request().url();
-    return allowed(address) ? route.continue() : route.abort();
-  });
+  const allowed = (address) => address.split("#")[0] === base || /^(data|blob):/.test(address);
+  // Everything the page asks for, as the driver tells it, and stopped
+  // unless it is the page or data: or blob:.
+  const watch = await session.watchRequests(page, allowed);
   await page.goto(url);
   await waitFrames(page, 230);
   await page.keyboard.press("x");  // the sound starts: its worklet, from a data: address
@@ -45,17 +47,25 @@ async function play(session, url) {
   await page.keyboard.up("d");
   await page.hover("#link");
   await page.focus("#link");
-  await page.tap("#key-w");
+  if (session.can.touch) {
+    await page.tap("#key-w");
+  } else {
+    console.log(`${url.slice(0, 60)}...: no tap (${session.engineName} has no touch screen here)`);
+  }
   await page.keyboard.press("q");  // pauses and asks
   await page.keyboard.press("q");
   await page.waitForFunction(() => window.asteroides.ended, null, { polling: 10 });
   await page.keyboard.press("x");
   await waitFrames(page, 5);
   await sleep(1500);  // time for a favicon, or anything late
+  const fetched = await fetchedByThePage(page);
   await context.close();
-  const strays = requests.filter((address) => !allowed(address.split("#")[0]));
+  const requests = [...watch.requests, ...fetched];
+  const strays = requests.filter((address) => !allowed(address));
   check(strays.length === 0, `${url}: the page asked for ${strays.join(" ")}`);
-  check(requests.some((address) => address.split("#")[0] === base), `${url}: the protocol saw no request of the page`);
+  if (watch.seesFiles || (watch.seesAny && !url.startsWith("file:"))) {
+    check(watch.requests.some((address) => address.split("#")[0] === base), `${url}: the driver saw no request of the page`);
+  }
   return requests;
 }
 

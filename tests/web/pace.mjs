@@ -61,8 +61,10 @@ export const tests = {
     await waitFrames(page, (await page.evaluate(() => window.asteroides.frame)) + FOLLOWING + 2);
     const c = await captured(page);
     const [frameWakes, asked] = await page.evaluate(() => [window.__wakes.slice(), window.__asked.slice()]);
-    const stalled = c.marks.find((m) => m.what === "stalled").time;
-    const first = c.times.findIndex((t) => t > stalled);  // the first frame after the stall
+    // The first frame after the stall, by its number: Firefox's clock counts
+    // whole milliseconds, so a frame's time can equal the stall's end.
+    const stalled = c.marks.find((m) => m.what === "stalled").frame;
+    const first = c.details.findIndex((n) => n > stalled);
     check(first > 0 && first + FOLLOWING < c.count, "too few frames after the stall");
     const stood = c.times[first] - c.times[first - 1];
     check(stood >= STALL_MS - 50, `the stall held a frame back only ${stood.toFixed(0)} ms`);

@@ -1,9 +1,9 @@
-// Runs browser tests by name: node tests/web/run.mjs [options] NAME...
-// (harness.mjs says which options). Status 0 when all pass, 77 when one
-// cannot run here (it says why), 1 when one fails.
+// Runs browser tests by name: node tests/web/run.mjs [--engine E] [options]
+// NAME... (harness.mjs says which options). Status 0 when all pass, 77 when
+// one cannot run here or in this engine (it says why), 1 when one fails.
 import fs from "node:fs";
 
-import { configure, prepare, Skip, SKIPPED } from "./harness.mjs";
+import { configure, prepare, Skip, SKIPPED, Unsupported } from "./harness.mjs";
 import * as fit from "./fit.mjs";
 import * as flashes from "./flashes.mjs";
 import * as frames from "./frames.mjs";
@@ -40,30 +40,34 @@ let status = 0;
 for (const name of options.names) {
   let session = null;
   const timer = setTimeout(() => {
-    console.log(`${name}: timed out after ${limit / 1000} s`);
+    console.log(`${options.engine}: ${name}: timed out after ${limit / 1000} s`);
     if (session) {
       session.close().finally(() => process.exit(1));
     } else {
       process.exit(1);
     }
   }, limit);
+  const label = `${options.engine}: ${name}`;
   try {
     session = await prepare(options, name);
     await all[name](session);
-    console.log(`${name}: passed`);
+    console.log(`${label}: passed`);
     if (session.temporary) {
       await session.close();
       fs.rmSync(session.scratch, { recursive: true, force: true });
     }
   } catch (error) {
-    if (error instanceof Skip && process.env.ASTEROIDES_BROWSER_TESTS_REQUIRED === "1") {
-      console.log(`${name}: FAILED: cannot run, and ASTEROIDES_BROWSER_TESTS_REQUIRED is 1: ${error.message}`);
+    if (error instanceof Unsupported) {
+      console.log(`${label}: skipped: ${error.message}`);
+      status = status || SKIPPED;
+    } else if (error instanceof Skip && process.env.ASTEROIDES_BROWSER_TESTS_REQUIRED === "1") {
+      console.log(`${label}: FAILED: cannot run, and ASTEROIDES_BROWSER_TESTS_REQUIRED is 1: ${error.message}`);
       status = 1;
     } else if (error instanceof Skip) {
-      console.log(`${name}: skipped: ${error.message}`);
+      console.log(`${label}: skipped: ${error.message}`);
       status = status || SKIPPED;
     } else {
-      console.log(`${name}: FAILED: ${error.stack || error}`);
+      console.log(`${label}: FAILED: ${error.stack || error}`);
       status = 1;
     }
   } finally {

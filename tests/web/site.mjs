@@ -51,6 +51,7 @@ function pngSize(file) {
 
 export const tests = {
   async SiteInstallsAndPlaysOffline(session) {
+    session.need("devtools");
     const site = siteOf(session);
     check(fs.existsSync(path.join(site, "index.html")), `no site at ${site}`);
     const manifest = JSON.parse(fs.readFileSync(path.join(site, "manifest.webmanifest"), "utf8"));

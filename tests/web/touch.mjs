@@ -1,8 +1,9 @@
-// Touch, with the protocol's touch events on a touch screen
-// (Emulation.setTouchEmulationEnabled, which makes `pointer: coarse` true):
-// the buttons show, steer while touched, two fingers steer diagonally or
-// hold one button together, leaving the page lets them go, and a tap on
-// fire starts the level.
+// Touch, with the driver's touch events on a touch screen (in Chromium,
+// Emulation.setTouchEmulationEnabled, which makes `pointer: coarse` true,
+// and Input.dispatchTouchEvent; session.touchscreen says where there is
+// none): the buttons show, steer while touched, two fingers steer
+// diagonally or hold one button together, leaving the page lets them go,
+// and a tap on fire starts the level.
 import {
   captured,
   check,
@@ -15,20 +16,6 @@ import {
 import { framesOn, inFlight } from "./keys.mjs";
 
 const phone = { hasTouch: true, viewport: { width: 412, height: 800 } };
-
-// Touches through the protocol, [x, y] by finger id: touchStart and
-// touchMove name every finger on the screen, touchEnd the fingers that come
-// up (none: all of them), as chromium reads them.
-async function toucher(page) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  const send = (type, fingers) =>
-    cdp.send("Input.dispatchTouchEvent", {
-      type,
-      touchPoints: Object.entries(fingers).map(([id, [x, y]]) => ({ x, y, id: Number(id), radiusX: 4, radiusY: 4, force: 1 })),
-    });
-  return { send };
-}
 
 async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
@@ -66,7 +53,7 @@ export const tests = {
   async TouchButtonsSteer(session) {
     const page = await inFlight(session, phone);
     await expectTouchPage(page);
-    const touch = await toucher(page);
+    const touch = await session.touchscreen(page);
     const buttons = [["#key-w", "w"], ["#key-a", "a"], ["#key-s", "s"], ["#key-d", "d"]];
     for (const [button] of buttons) {
       await touch.send("touchStart", { 0: await centre(page, button) });
@@ -97,7 +84,7 @@ export const tests = {
   async TwoTouchesSteerDiagonally(session) {
     const page = await inFlight(session, phone);
     await expectTouchPage(page);
-    const touch = await toucher(page);
+    const touch = await session.touchscreen(page);
     const w = await centre(page, "#key-w");
     const a = await centre(page, "#key-a");
     await touch.send("touchStart", { 0: w });
@@ -120,7 +107,7 @@ export const tests = {
   async TwoFingersOnOneButtonHoldItTillBothLift(session) {
     const page = await inFlight(session, phone);
     await expectTouchPage(page);
-    const touch = await toucher(page);
+    const touch = await session.touchscreen(page);
     const [x, y] = await centre(page, "#key-w");
     const first = [x - 4, y];
     const second = [x + 4, y];
@@ -178,7 +165,7 @@ export const tests = {
     for (const [name, way] of Object.entries(ways)) {
       const page = await inFlight(session, phone, [hidden]);
       await expectTouchPage(page);
-      const touch = await toucher(page);
+      const touch = await session.touchscreen(page);
       const w = await centre(page, "#key-w");
       const picture = await centre(page, "#screen");
       await touch.send("touchStart", { 0: w });
@@ -210,7 +197,7 @@ export const tests = {
     await page.goto(session.pageUrl());
     await waitFrames(page, 215);
     await expectTouchPage(page);
-    const touch = await toucher(page);
+    const touch = await session.touchscreen(page);
     const fire = await centre(page, "#key-fire");
     await touch.send("touchStart", { 0: fire });
     await touch.send("touchEnd", {});

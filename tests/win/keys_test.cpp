@@ -33,10 +33,11 @@ TEST(ConsoleKeys, ScanCodesNameTheKeysWhereQwertyHasThem) {
       {0x4B, false, 0},
       {0x50, false, 0},
       {0x4D, false, 0},
-      // Letters' codes with the flag, q (told by its letter), Escape, Enter.
+      // Escape ends the game wherever q sits (on AZERTY, q steers left).
+      {0x01, false, 'q'},
+      // Letters' codes with the flag, q (told by its letter), Enter.
       {0x11, true, 0},
       {0x10, false, 0},
-      {0x01, false, 0},
       {0x1C, false, 0},
   };
   for (const Case& c : cases) {
