@@ -86,9 +86,9 @@ constexpr char kUsage[] =
     "\n"
     "A run that ends with q after reaching a level no run has reached before is the\n"
     "record: kept in $XDG_STATE_HOME/asteroides/ (~/.local/state/asteroides/ where\n"
-    "XDG_STATE_HOME is unset) with its keys up to that level, in record.keys, which\n"
-    "asteroides --replay plays back. Runs played back set none until the keys take\n"
-    "over.\n";
+    "XDG_STATE_HOME is unset; on Windows, in %LOCALAPPDATA%\\asteroides\\) with its\n"
+    "keys up to that level, in record.keys, which asteroides --replay plays back.\n"
+    "Runs played back set none until the keys take over.\n";
 
 #ifndef ASTEROIDES_VERSION
 #define ASTEROIDES_VERSION "unknown"

@@ -17,6 +17,7 @@
 #include "vt/CellEncoder.h"
 #include "vt/Options.h"
 #include "vt/Presentation.h"
+#include "vt/RecordKeeping.h"
 #include "win/Keys.h"
 #include "win/Sound.h"
 
@@ -229,22 +230,26 @@ int32_t takeTyped() {
 
 int32_t readKey() {
   int32_t key;
+  bool fromRecording = false;
   if (keyInput == KeyInput::console) {
     readConsoleRecords();
   }
   if (keyInput == KeyInput::console && heldKeys) {
     int32_t frame = frameKeyOf(takeFrameKeys(held));
-    key = replaying(replay) && frame != kQuitKey ? nextReplayKey(replay) : frame;
+    fromRecording = replaying(replay) && frame != kQuitKey;
+    key = fromRecording ? nextReplayKey(replay) : frame;
     chordKey = key;
   } else if (replaying(replay)) {
     // The recording plays at the game's pace; keys typed meanwhile are
     // dropped, except q, which quits.
     key = nextReplayKey(replay);
     chordKey = key;
+    fromRecording = true;
     for (int32_t next = keyInput == KeyInput::console ? takeTyped() : readFileKey(); next != -1;
          next = keyInput == KeyInput::console ? takeTyped() : readFileKey()) {
       if (next == kQuitKey) {
         key = kQuitKey;
+        fromRecording = false;
         break;
       }
       if (keyInput == KeyInput::file && !pipePeeks) {
@@ -255,10 +260,11 @@ int32_t readKey() {
     key = keyInput == KeyInput::console ? takeTyped() : readFileKey();
     chordKey = kNoChord;
   }
+  char byte = recordedKey(key, key == chordKey);
   if (recordFd >= 0) {
-    char byte = recordedKey(key, key == chordKey);
     _write(recordFd, &byte, 1);
   }
+  recordsFrame(byte, fromRecording);
   if (key == kRedrawKey && presentingWithBlitter) {
     presentationRedraw();
   }
@@ -399,6 +405,7 @@ int pollEvent() {
   if (presentingWithBlitter) {
     presentationSayCut();
   }
+  recordsEnd();  // on the restored console: its one line goes below the picture
   endProcess(0);
 }
 

@@ -1,6 +1,6 @@
 // The command line as the Windows console host takes it: the shared reading
 // (vt/Options.cpp), then what needs the system: the window, the sound device
-// and the record file.
+// and the recording's file. (--records is win/Records.cpp's.)
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -14,13 +14,6 @@
 #include "vt/Options.h"
 #include "win/Console.h"
 #include "win/Sound.h"
-
-// The Windows console keeps no record yet: --no-records changes nothing,
-// and --records says so.
-int TVshowRecords() {
-  std::fputs("The Windows console keeps no record yet.\n", stdout);
-  return 0;
-}
 
 void TVoptions(int argc, char** argv) {
   // The same bytes as on every other system: no line feed made CR LF.
