@@ -17,7 +17,6 @@
 #include "game/main.h"
 #include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
-#include "vt/CellEncoder.h"
 #include "tvout/TVout.h"
 #include "vt/CellEncoder.h"
 

@@ -11,7 +11,6 @@
 #include "game/main.h"
 #include "headless/Headless.h"
 #include "host/TTYRenderTV.h"
-#include "vt/GraphicsEncoder.h"
 #include "tvout/TVout.h"
 #include "vt/CellEncoder.h"
 #include "vt/GraphicsEncoder.h"

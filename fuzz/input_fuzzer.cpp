@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     InputItem item = decodeInput(bytes.data() + at, bytes.size() - at);
     if (item.kind == InputKind::incomplete) {
       // Only a sequence's beginning waits, and never longer than its bound.
-      if (item.length != 0 || bytes[at] != '\033' ||
-          bytes.size() - at >= kLongestString) {
+      if (item.length != 0 || bytes[at] != '\033' || bytes.size() - at >= kLongestString) {
         std::abort();
       }
       break;

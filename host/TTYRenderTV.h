@@ -34,4 +34,3 @@ void TVwriteAll(int fd, const char* bytes, std::size_t count);
 // the terminal, removes the still empty recording of this run, prints the
 // message on standard error and ends the process with status 2.
 [[noreturn]] void TVrefuse(const char* message);
-

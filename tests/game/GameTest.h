@@ -15,10 +15,10 @@
 #include "assets/font4x6.h"
 #include "assets/font8x8.h"
 #include "assets/rocket.h"
+#include "common/FrameKey.h"
 #include "game/main.h"
 #include "headless/Game.h"
 #include "headless/Headless.h"
-#include "common/FrameKey.h"
 #include "tests/support/Picture.h"
 #include "tvout/TVout.h"
 
