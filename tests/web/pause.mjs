@@ -43,8 +43,11 @@ const focus = `(() => {
 // said; gone on by `go`: the frames come again, the sound runs. Returns the
 // frames presented when it paused.
 async function expectPause(page, label, stop, go) {
-  const before = await frameNow(page);
   await stop();
+  // Counted once the page has had the pause, not before asking for it: the
+  // round trip to the browser takes frames of its own on a loaded machine.
+  // The pad's Start is read with the next frame's keys, which may present.
+  const before = await frameNow(page);
   await sleep(1000);
   const still = await page.evaluate(() => [window.asteroides.frame, window.asteroides.audio.state,
                                            !document.getElementById("pause").hidden]);
